@@ -1,0 +1,1 @@
+// The deliverables are assembled from the subsystem archives.

@@ -1,0 +1,80 @@
+/*
+ * renuvo.h - public interface of the Ternavo Renuvo face-reshape library:
+ * six reshape modes on 95 key points per face, in fixed point.
+ *
+ * Modes: 1 slender face, 2 eye enlargement, 3 smile, 4 deformation,
+ * 5 cheek lift, 6 nose highlight. Results: 0 success, 2 bad argument,
+ * 4 out of memory. Compiles as C99 and as C++, alone or with lumivelle.h.
+ */
+#ifndef TERNAVO_RENUVO_H
+#define TERNAVO_RENUVO_H
+
+#include <stdint.h>
+
+#if defined(RNV_BUILDING_LIBRARY)
+#define RNV_API __attribute__((visibility("default")))
+#else
+#define RNV_API
+#endif
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* Types shared with lumivelle.h; either header may come first. */
+#ifndef TERNAVO_SHARED_TYPES
+#define TERNAVO_SHARED_TYPES
+/* A memory pool laid out by the host (see lumivelle.h), or null for the heap. */
+typedef struct MemPool MemPool;
+
+typedef struct LmvPoint { int32_t x, y; } LmvPoint;
+typedef struct LmvRect { int32_t left, top, right, bottom; } LmvRect;
+
+typedef struct LmvVersion {
+    int32_t major, minor, revision, build;
+    const char *version;
+    const char *date;   /* month/day/year */
+    const char *notice;
+} LmvVersion;
+#endif /* TERNAVO_SHARED_TYPES */
+
+enum {
+    RNV_OK = 0,
+    RNV_ERR_PARAM = 2,
+    RNV_ERR_NO_MEMORY = 4
+};
+
+/* Pixel formats: 3 = packed Y0 U Y1 V, 4 = packed Y1 V Y0 U. */
+typedef struct RnvImage {
+    int32_t width;
+    int32_t height;
+    int32_t format;
+    int32_t pitch;  /* bytes per row */
+    uint8_t *data;  /* first pixel */
+} RnvImage;
+
+typedef struct RnvFaces {
+    LmvRect *rects;     /* one per face */
+    void *aux;          /* not read */
+    int32_t count;
+    LmvPoint *points;   /* all faces' key points in face order */
+    int32_t pointCount; /* each face has pointCount / count points (95) */
+} RnvFaces;
+
+typedef struct RnvHandle RnvHandle;
+
+/* Copies the library's version record into out; null does nothing. */
+RNV_API void RNV_GetVersion(LmvVersion *out);
+/* A handle for one mode (1..6) with intensity 50. */
+RNV_API int32_t RNV_Init(MemPool *mem, int32_t mode, RnvHandle **out);
+/* Level 0..100 (clamped). */
+RNV_API int32_t RNV_SetIntensity(RnvHandle *handle, int32_t level);
+/* Reshapes every face; out null or equal to img works in place. */
+RNV_API int32_t RNV_Transform(RnvHandle *handle, RnvImage *img, RnvFaces *faces, RnvImage *out);
+RNV_API int32_t RNV_UnInit(RnvHandle *handle);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* TERNAVO_RENUVO_H */

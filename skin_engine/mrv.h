@@ -1,0 +1,63 @@
+// The skin engine's entry points as the engine interface calls them.
+#ifndef TERNAVO_SKIN_ENGINE_MRV_H
+#define TERNAVO_SKIN_ENGINE_MRV_H
+
+#include <stdint.h>
+
+#include "engine/lumivelle.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* The skin engine's image record. `format` holds an MrvFormatIndex when the
+ * engine interface hands it in and the resolved MrvPixelFormat inside. The
+ * one-plane and block views keep their pixel pointer in `data`. */
+typedef struct MrvImage {
+    int32_t width;
+    int32_t height;
+    uint32_t format;
+    int32_t pitch[4];
+    uint8_t *plane[4];
+    uint8_t *data;
+} MrvImage;
+
+typedef uint32_t MrvConfig;
+#define MRV_CFG_ALL_FACES 0x10u
+#define MRV_CFG_DLX_ENGINE 0x10000u
+#define MRV_CFG_DLX_MASK 0x100000u
+
+#define MRV_ERR_EMPTY_REGION (-1003)
+
+typedef struct MrvFaceList {
+    LmvRect *rects;
+    int32_t *rolls;
+    LmvPointGroup *keyPointSets;
+    int32_t count;
+    int32_t reserved;
+} MrvFaceList;
+
+/* A skin mask exchanged with the caller; 0 background .. 255 skin. */
+typedef struct MrvMask {
+    int32_t width;
+    int32_t height;
+    int32_t reserved;
+    int32_t pitch;
+    uint8_t *data;
+} MrvMask;
+
+typedef struct MrvEngine MrvEngine;
+
+int32_t MRV_Init(MemPool *mem, MrvConfig config, MrvEngine **out);
+void MRV_Uninit(MrvEngine *engine);
+int32_t MRV_SetInputImage(MrvEngine *engine, MrvImage *image, MrvFaceList *faces);
+int32_t MRV_SkinMaskSet(MrvEngine *engine, MrvMask *mask);
+int32_t MRV_SkinMaskDetect(MrvEngine *engine, int32_t ignored, MrvImage *image, MrvMask *out);
+const LmvVersion *MRV_GetVersion(void);
+const LmvVersion *MRV_GetDermalyxVersion(void);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

@@ -1,0 +1,19 @@
+// Makes the k-th allocation of the memory layer fail, for failure sweeps.
+#pragma once
+
+#include <cstdint>
+
+namespace ternavo_test {
+
+// k >= 1: the k-th Mem_Alloc from now fails; 0 disarms. Resets the count.
+void FailAllocationAt(int64_t k);
+// Mem_Alloc calls since the last FailAllocationAt.
+int64_t AllocationCount();
+
+// Disarms the hook when it goes out of scope.
+struct FailureScope {
+    explicit FailureScope(int64_t k) { FailAllocationAt(k); }
+    ~FailureScope() { FailAllocationAt(0); }
+};
+
+}  // namespace ternavo_test

@@ -1,0 +1,55 @@
+#include "makeup/toolkit/model_validate.h"
+
+#include <cstring>
+
+namespace {
+
+constexpr int64_t kMaxBytes = 0x7FFFFFF0;
+
+// Bytes per pixel of a template format, 0 when it is none.
+int32_t PixelBytes(uint32_t format) {
+    if (format == PMR_MODEL_COLOR24 || format == PMR_MODEL_COLOR24_RESOLVED) return 3;
+    return PmrModel_PlaneCount(format) > 0 ? 1 : 0;
+}
+
+}  // namespace
+
+int32_t PmrModel_PlaneCount(uint32_t format) {
+    if (format >= PMR_MODEL_GRAY1 && format <= PMR_MODEL_GRAY1 + 3) return static_cast<int32_t>(format - PMR_MODEL_GRAY1) + 1;
+    if (format >= PMR_MODEL_GRAY1_RESOLVED && format <= PMR_MODEL_GRAY1_RESOLVED + 3)
+        return static_cast<int32_t>(format - PMR_MODEL_GRAY1_RESOLVED) + 1;
+    if (format == PMR_MODEL_COLOR24 || format == PMR_MODEL_COLOR24_RESOLVED) return 1;
+    return 0;
+}
+
+int32_t PmrModel_Validate(const PmrModel *model, int32_t minPitch) {
+    if (model == nullptr) return LMV_ERR_INVALID_PARAM;
+    if (model->format != 0) {
+        const int32_t planes = PmrModel_PlaneCount(model->format);
+        const int32_t bpp = PixelBytes(model->format);
+        if (planes == 0) return LMV_ERR_INVALID_PARAM;
+        if (model->width < 1 || model->width > PMR_MODEL_MAX_SIDE || model->height < 1 ||
+            model->height > PMR_MODEL_MAX_SIDE)
+            return LMV_ERR_INVALID_PARAM;
+        const int64_t rowBytes = static_cast<int64_t>(model->width) * bpp;
+        for (int32_t i = 0; i < planes; ++i) {
+            const int64_t pitch = model->pitch[i];
+            if (model->plane[i] == nullptr || pitch < rowBytes || pitch < minPitch ||
+                pitch * model->height > kMaxBytes)
+                return LMV_ERR_INVALID_PARAM;
+        }
+    }
+    if (model->anchorCount < 0) return LMV_ERR_INVALID_PARAM;
+    if (model->anchorCount > 0) {
+        if (model->anchors == nullptr) return LMV_ERR_INVALID_PARAM;
+        const auto *bytes = reinterpret_cast<const uint8_t *>(model->anchors);
+        for (int32_t i = 0; i < model->anchorCount; ++i) {
+            LmvPoint p;  // anchors may sit unaligned inside a stream
+            std::memcpy(&p, bytes + static_cast<size_t>(i) * sizeof p, sizeof p);
+            if (p.x < -PMR_MODEL_MAX_SIDE || p.x > PMR_MODEL_MAX_SIDE || p.y < -PMR_MODEL_MAX_SIDE ||
+                p.y > PMR_MODEL_MAX_SIDE)
+                return LMV_ERR_INVALID_PARAM;
+        }
+    }
+    return 0;
+}

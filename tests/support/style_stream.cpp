@@ -243,6 +243,108 @@ StyleStream &StyleStream::Bytes(const std::vector<uint8_t> &bytes, bool end) {
     return *this;
 }
 
+StyleStream RichStyleStream() {
+    StyleStream s;
+    StyleItem brow{10, 1, 35};
+    brow.model = StyleModel::Raw(17, 7, 5, 1);
+    brow.model.anchors = {{1, 2}, {30, -4}};
+    brow.colours = {0x102030};
+    brow.name = "brow";
+    s.Add(brow);
+    s.Add(StyleItem{1, 1, 0});
+    StyleItem bright{3, 1, 70};
+    bright.name = "bright";  // an item before item 4 needs a name part
+    s.Add(bright);
+    s.Add(StyleItem{4, 2, 40});
+    s.Word(77);  // unknown id
+    StyleItem eye{12, 1, 45};
+    eye.model = StyleModel::Encoded({MakePicture(6, 4, 8, 2), ScramblePicture(MakePicture(6, 4, 8, 3))});
+    eye.model.anchors = {{5, 5}};
+    eye.colours = {0x445566, 0x778899};
+    s.Add(eye);
+    StyleItem lens{13, 1, 60};
+    lens.model = StyleModel::Blob({1, 2, 3, 4, 5, 6, 7});
+    s.Add(lens);
+    StyleItem light{14, 2, 61};
+    light.model.kind = StyleModel::kUnknown;
+    s.Add(light);
+    StyleItem liner{15, 1, 62};
+    liner.model = StyleModel::Raw(51, 3, 4, 3);
+    liner.colours = {0x010203};
+    liner.name = "a-liner-name-longer-than-thirty-one";
+    s.Add(liner);
+    StyleItem lash{17, 1, 63};
+    lash.model = StyleModel::Encoded({MakePicture(5, 3, 24, 4)});
+    s.Add(lash);
+    s.StyleName("Evening look");
+    StyleItem shadow{19, 1, 64};
+    shadow.model = StyleModel::Raw(19, 4, 2);
+    shadow.colours = {1, 2, 3, 4, 5};
+    s.Add(shadow);
+    StyleItem blush{20, 1, 65};
+    blush.model = StyleModel::Encoded({MakePicture(3, 3, 8, 5), MakePicture(3, 3, 8, 6), MakePicture(3, 3, 8, 7),
+                                       MakePicture(3, 3, 8, 8), MakePicture(3, 3, 8, 9)});
+    s.Add(blush);
+    StyleItem tattoo{23, 1, 66};
+    tattoo.model = StyleModel::Raw(20, 2, 2, 2);
+    s.Add(tattoo);
+    s.Add(StyleItem{11, 1, 44});
+    s.Add(StyleItem{22, 1, 12});
+    s.Add(StyleItem{28, 1, 30});
+    return s;
+}
+
+std::vector<int64_t> ParamMembers(const LmvParam &p) {
+    std::vector<int64_t> v;
+    auto ptr = [&](const void *q) { v.push_back(static_cast<int64_t>(reinterpret_cast<uintptr_t>(q))); };
+    auto levels = [&](const LmvMultiLevel &l) {
+        for (int32_t x : l.level) v.push_back(x);
+        v.push_back(l.count);
+    };
+    auto colours = [&](const LmvMultiColor &c) {
+        for (uint32_t x : c.colour) v.push_back(x);
+        v.push_back(c.count);
+    };
+    v.push_back(p.deblemish.state);
+    for (const LmvLevelParam *l : {&p.eyeBright, &p.teethWhite, &p.removeShine, &p.skinSoften, &p.skinBright}) {
+        v.push_back(l->state);
+        v.push_back(l->level);
+    }
+    v.push_back(p.depouch.state);
+    v.insert(v.end(), {p.foundation.state, p.foundation.colour, p.foundation.level});
+    for (const LmvModelParam *m : {&p.skinColor, &p.contactLen, &p.catchLight, &p.lipTattoos}) {
+        v.push_back(m->state);
+        v.push_back(m->level);
+        ptr(m->model);
+    }
+    v.insert(v.end(), {p.eyeBrow.state, p.eyeBrow.thickness, p.eyeBrow.darken, p.eyeBrow.colour});
+    ptr(p.eyeBrow.model);
+    v.insert(v.end(), {p.eyeColor.state, p.eyeColor.level, p.eyeColor.colour});
+    ptr(p.eyeColor.model);
+    for (const LmvLineParam *l : {&p.eyeLiner, &p.eyeLash}) {
+        v.insert(v.end(), {l->state, l->level, l->colour, l->lowerState});
+        ptr(l->upperModel);
+        ptr(l->lowerModel);
+    }
+    v.push_back(p.eyeShadow.state);
+    levels(p.eyeShadow.levels);
+    colours(p.eyeShadow.colours);
+    ptr(p.eyeShadow.model);
+    levels(p.eyeShadow.sparkleLevels);
+    ptr(p.eyeShadow.sparkleModel);
+    v.insert(v.end(), {p.eyeShadow.glitterLevel, p.eyeShadow.reserved});
+    v.push_back(p.blush.state);
+    levels(p.blush.levels);
+    colours(p.blush.colours);
+    ptr(p.blush.model);
+    v.insert(v.end(), {p.lipstick.state, p.lipstick.level, p.lipstick.glossLevel, p.lipstick.colour});
+    for (const LmvLevelParam *l : {&p.noseHighlight, &p.eyeEnlargment, &p.smileDefine, &p.cheekLift, &p.slenderFace}) {
+        v.push_back(l->state);
+        v.push_back(l->level);
+    }
+    return v;
+}
+
 void StyleStream::SetWord(size_t offset, uint32_t value) { std::memcpy(bytes_.data() + offset, &value, 4); }
 
 }  // namespace ternavo_test

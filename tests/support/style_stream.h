@@ -54,9 +54,11 @@ struct StyleModel {
 };
 
 struct StyleItem {
-    uint32_t id = 3;
-    uint32_t state = 1;
-    int32_t level = 50;
+    StyleItem(uint32_t itemId = 3, uint32_t itemState = 1, int32_t itemLevel = 50)
+        : id(itemId), state(itemState), level(itemLevel) {}
+    uint32_t id;
+    uint32_t state;
+    int32_t level;
     StyleModel model;               // written only for items with a slot
     std::vector<uint32_t> colours;  // written only for items with a colour list
     std::optional<std::string> name;
@@ -92,5 +94,13 @@ private:
     std::vector<size_t> ends_;
     std::vector<size_t> sizeWords_;
 };
+
+// Every model kind in the slots' items, colour lists, names, an unknown id
+// and the style name: for truncation, corruption and failure sweeps.
+StyleStream RichStyleStream();
+
+// Every member of a parameter record as numbers, pointers as addresses, so
+// records compare member by member (padding aside).
+std::vector<int64_t> ParamMembers(const LmvParam &p);
 
 }  // namespace ternavo_test

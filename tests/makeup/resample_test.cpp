@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "makeup/pmr_format.h"
@@ -113,6 +114,103 @@ TEST(PmrResample, NearestAcrossLayouts) {
     PmrImg_Resample(&s.img, &d.img, 0);
     for (int y = 0; y < 4; ++y)
         for (int x = 0; x < 4; ++x) EXPECT_EQ(PmrImg_GetLuma(&d.img, x, y), x * 2 * 30);
+}
+
+uint32_t Rand(uint32_t &s) {
+    s = s * 1103515245u + 12345u;
+    return s >> 8;
+}
+
+// The chunked, table-driven kernels against the formulas written out.
+TEST(PmrResize, KernelsMatchTheirFormulasAcrossChunks) {
+    uint32_t seed = 3;
+    const int sizes[][4] = {{2500, 3, 1100, 2}, {7, 5, 3, 2}, {1030, 9, 1029, 4}, {9, 7, 9, 7}, {3, 2, 2100, 3}};
+    for (const auto &z : sizes) {
+        const int sw = z[0], sh = z[1], dw = z[2], dh = z[3];
+        std::vector<uint8_t> src(static_cast<size_t>(sw) * sh), dst(static_cast<size_t>(dw) * dh);
+        for (uint8_t &b : src) b = static_cast<uint8_t>(Rand(seed));
+        PmrImg_ResizePlane(src.data(), sw, sw, sh, dst.data(), dw, dw, dh, 0);
+        for (int y = 0; y < dh; ++y)
+            for (int x = 0; x < dw; ++x)
+                ASSERT_EQ(dst[y * dw + x], src[(int64_t{y} * sh / dh) * sw + int64_t{x} * sw / dw]) << sw << " " << x;
+        if (dw > sw || dh > sh) continue;
+        PmrImg_ResizePlane(src.data(), sw, sw, sh, dst.data(), dw, dw, dh, 3);
+        const int fx = sw / dw, fy = sh / dh;
+        const int64_t k = ((fx * fy) / 2 + (1 << 23)) / (fx * fy);
+        for (int y = 0; y < dh; ++y)
+            for (int x = 0; x < dw; ++x) {
+                int64_t sum = 0;
+                for (int yy = 0; yy < fy; ++yy)
+                    for (int xx = 0; xx < fx; ++xx) sum += src[(y * fy + yy) * sw + x * fx + xx];
+                ASSERT_EQ(dst[y * dw + x], (sum * k) >> 23) << sw << " " << x << "," << y;
+            }
+    }
+}
+
+// Reference of the source-driven bilinear enlarge, straight from its formula.
+uint32_t BilinearReference(const PmrImage &src, int dw, int dh, int x, int y) {
+    const int64_t sw = src.width, sh = src.height;
+    for (int64_t sy = 0; sy < sh; ++sy) {
+        const int64_t y0 = sy * dh / sh, y1 = (sy + 1) * dh / sh;
+        if (y < y0 || y >= y1) continue;
+        for (int64_t sx = 0; sx < sw; ++sx) {
+            const int64_t x0 = sx * dw / sw, x1 = (sx + 1) * dw / sw;
+            if (x < x0 || x >= x1) continue;
+            const int32_t sx1 = static_cast<int32_t>(std::min(sx + 1, sw - 1)), sy1 = static_cast<int32_t>(std::min(sy + 1, sh - 1));
+            const uint32_t p00 = PmrImg_GetPixel(&src, static_cast<int32_t>(sx), static_cast<int32_t>(sy));
+            const uint32_t p01 = PmrImg_GetPixel(&src, static_cast<int32_t>(sx), sy1);
+            const uint32_t p10 = PmrImg_GetPixel(&src, sx1, static_cast<int32_t>(sy));
+            const uint32_t p11 = PmrImg_GetPixel(&src, sx1, sy1);
+            const int64_t a = y - y0, b = y1 - y, c = x1 - x, d = x - x0;
+            uint32_t out = 0;
+            for (int shift = 16; shift >= 0; shift -= 8) {
+                auto ch = [shift](uint32_t v) { return static_cast<int64_t>((v >> shift) & 0xFF); };
+                out |= static_cast<uint32_t>((c * (ch(p00) * b + ch(p01) * a) + ch(p10) * b * d + ch(p11) * a * d) /
+                                             ((y1 - y0) * (x1 - x0)))
+                       << shift;
+            }
+            return out;
+        }
+    }
+    return 0xFFFFFFFF;
+}
+
+TEST(PmrResample, EnlargeAndNearestMatchTheirFormulas) {
+    uint32_t seed = 11;
+    const struct {
+        uint32_t from, to;
+        int sw, sh, dw, dh;
+    } cases[] = {
+        {PMR_FMT_COLOR24, PMR_FMT_COLOR24, 5, 3, 17, 11},  // inlined layout path
+        {PMR_FMT_YUV24, PMR_FMT_I444, 4, 4, 13, 9},        // per-format accessors
+        {PMR_FMT_COLOR24, PMR_FMT_COLOR24, 3, 2, 3, 700},  // tall cells
+        {PMR_FMT_I444, PMR_FMT_I444, 2, 1, 300, 300},      // cells of 45000 pixels
+        {PMR_FMT_COLOR24, PMR_FMT_COLOR24, 1, 1, 300, 250},  // one cell past 65535 pixels
+    };
+    for (const auto &c : cases) {
+        Owned s(c.from, c.sw, c.sh), d(c.to, c.dw, c.dh);
+        for (int y = 0; y < c.sh; ++y)
+            for (int x = 0; x < c.sw; ++x) PmrImg_PutPixel(&s.img, x, y, Rand(seed) & 0xFFFFFF);
+        PmrImg_Resample(&s.img, &d.img, 0);
+        for (int y = 0; y < c.dh; ++y)
+            for (int x = 0; x < c.dw; ++x)
+                ASSERT_EQ(PmrImg_GetPixel(&d.img, x, y), BilinearReference(s.img, c.dw, c.dh, x, y))
+                    << std::hex << c.from << std::dec << " " << x << "," << y;
+    }
+    // Nearest shrink through the inlined NV12 path and the I420 to NV16 accessors.
+    const uint32_t pairs[][2] = {{PMR_FMT_NV12, PMR_FMT_NV12}, {PMR_FMT_I420, PMR_FMT_NV16}};
+    for (const auto &p : pairs) {
+        Owned s(p[0], 2100, 6), d(p[1], 1030, 4);
+        for (int y = 0; y < 6; ++y)
+            for (int x = 0; x < 2100; ++x) PmrImg_PutPixel(&s.img, x, y, Rand(seed) & 0xFFFFFF);
+        Owned ref(p[1], 1030, 4);
+        for (int y = 0; y < 4; ++y)
+            for (int x = 0; x < 1030; ++x)
+                PmrImg_PutPixel(&ref.img, x, y, PmrImg_GetPixel(&s.img, static_cast<int32_t>(int64_t{x} * 2100 / 1030), y * 6 / 4));
+        PmrImg_Resample(&s.img, &d.img, 0);
+        for (int y = 0; y < 4; ++y)
+            for (int x = 0; x < 1030; ++x) ASSERT_EQ(PmrImg_GetPixel(&d.img, x, y), PmrImg_GetPixel(&ref.img, x, y)) << x;
+    }
 }
 
 TEST(PmrDraw, LinesAndShapes) {

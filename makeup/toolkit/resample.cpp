@@ -119,13 +119,32 @@ void EnlargeBilinear(const PmrImage *srcImage, PmrImage *dstImage, Access<A> io)
     const PmrImage *src = &srcCopy;
     PmrImage *dst = &dstCopy;
     const int64_t sw = src->width, sh = src->height, dw = dst->width, dh = dst->height;
+    // Cell edges sx * dw / sw advance by quotient and remainder; the
+    // reciprocal is kept for the last area, as cells take few sizes.
+    const int64_t stepQx = dw / sw, stepRx = dw % sw, stepQy = dh / sh, stepRy = dh % sh;
+    int64_t lastArea = 0;
+    uint64_t m = 0;
+    int64_t y1 = 0, ry = 0;
     for (int64_t sy = 0; sy < sh; ++sy) {
+        const int64_t y0 = y1;
+        y1 += stepQy;
+        ry += stepRy;
+        if (ry >= sh) {
+            ry -= sh;
+            ++y1;
+        }
         const int64_t sy1 = sy + 1 < sh ? sy + 1 : sh - 1;
-        const int64_t y0 = sy * dh / sh, y1 = (sy + 1) * dh / sh;
         if (y1 <= y0) continue;
+        int64_t x1 = 0, rx = 0;
         for (int64_t sx = 0; sx < sw; ++sx) {
+            const int64_t x0 = x1;
+            x1 += stepQx;
+            rx += stepRx;
+            if (rx >= sw) {
+                rx -= sw;
+                ++x1;
+            }
             const int64_t sx1 = sx + 1 < sw ? sx + 1 : sw - 1;
-            const int64_t x0 = sx * dw / sw, x1 = (sx + 1) * dw / sw;
             if (x1 <= x0) continue;
             const uint32_t p00 = io.Get(src, static_cast<int32_t>(sx), static_cast<int32_t>(sy));
             const uint32_t p01 = io.Get(src, static_cast<int32_t>(sx), static_cast<int32_t>(sy1));
@@ -133,7 +152,10 @@ void EnlargeBilinear(const PmrImage *srcImage, PmrImage *dstImage, Access<A> io)
             const uint32_t p11 = io.Get(src, static_cast<int32_t>(sx1), static_cast<int32_t>(sy1));
             const int64_t area = (y1 - y0) * (x1 - x0);
             if (area < 65536) {
-                const uint64_t m = (uint64_t{1} << 40) / static_cast<uint64_t>(area) + 1;
+                if (area != lastArea) {
+                    lastArea = area;
+                    m = (uint64_t{1} << 40) / static_cast<uint64_t>(area) + 1;
+                }
                 const uint32_t cw = static_cast<uint32_t>(x1 - x0), ch = static_cast<uint32_t>(y1 - y0);
                 for (uint32_t a = 0; a < ch; ++a) {
                     const uint32_t b = ch - a;

@@ -70,6 +70,19 @@ void BlockMean(const uint8_t *src, int32_t srcPitch, int32_t srcW, int32_t srcH,
     const uint32_t k32 = area <= (int64_t{1} << 22) ? static_cast<uint32_t>(k) : 0;
     // Whole blocks per chunk; a block wider than the chunk is summed in place.
     const int32_t blocksPerChunk = (fx <= kChunk && fy <= 65536) ? kChunk / fx : 0;  // sums stay in 32 bits
+    if (fx == 2 && fy == 2) {
+        // The common half-size case in one pass over both rows.
+        const uint32_t k2 = static_cast<uint32_t>(k);
+        for (int32_t y = 0; y < dstH; ++y) {
+            const uint8_t *s0 = SrcRow(src, srcPitch, int64_t{y} * 2);
+            const uint8_t *s1 = s0 + srcPitch;
+            uint8_t *d = dst + static_cast<int64_t>(y) * dstPitch;
+            for (int32_t x = 0; x < dstW; ++x)
+                d[x] = static_cast<uint8_t>(
+                    ((static_cast<uint32_t>(s0[2 * x]) + s0[2 * x + 1] + s1[2 * x] + s1[2 * x + 1]) * k2) >> 23);
+        }
+        return;
+    }
     for (int32_t y = 0; y < dstH; ++y) {
         const uint8_t *rows = SrcRow(src, srcPitch, int64_t{y} * fy);
         uint8_t *d = dst + static_cast<int64_t>(y) * dstPitch;

@@ -8,6 +8,8 @@ int32_t PmrMask_Alloc(MemPool *pool, LmvMask *m, const LmvRect *r) {
     const int64_t bytes = width < 1 ? -1 : PmrImg_BlockBytes(pitch, rows);
     uint8_t *data = bytes < 0 ? nullptr : static_cast<uint8_t *>(Mem_Alloc(pool, static_cast<uint32_t>(bytes)));
     if (data == nullptr) {
+        // The pitch is set before the allocation is tried; the rectangle stays.
+        if (width >= 1 && pitch <= INT32_MAX) m->pitch = static_cast<int32_t>(pitch);
         m->data = nullptr;
         return LMV_ERR_NO_MEMORY;
     }

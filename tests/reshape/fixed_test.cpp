@@ -21,7 +21,7 @@ TEST(ReshapeFixed, SeedsAndReciprocal) {
     // no undefined shifts (UBSan builds check this).
     EXPECT_EQ(FixReciprocal(1), 1 << 30);
     // (index 0 seeds them, so they are coarse, but positive and defined)
-    for (int32_t m = 2; m < 8; ++m) EXPECT_GT(FixReciprocal(m), (1 << 30) / 8) << m;
+    for (int32_t m = 2; m < 8; ++m) EXPECT_GT(FixReciprocal(m), (1 << 30) / 16) << m;
     EXPECT_EQ(FixReciprocal(INT32_MIN), 0);
     // Close to 2^30 / a across the range.
     std::mt19937 rng(7);

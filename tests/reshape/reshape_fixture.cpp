@@ -64,7 +64,7 @@ Yuv444 PaintedFace(const SyntheticFace &f, int32_t width, int32_t height) {
     return pic;
 }
 
-int32_t Run(const RnvVariant &variant, MemPool *pool, int32_t mode, int32_t level, RnvImage *img,
+int32_t RunMode(const RnvVariant &variant, MemPool *pool, int32_t mode, int32_t level, RnvImage *img,
             std::vector<Face> faces, RnvImage *out) {
     RnvHandle *h = nullptr;
     int32_t rc = RnvCore_Init(&variant, pool, mode, &h);

@@ -47,7 +47,7 @@ Face FaceOf(const ternavo_test::SyntheticFace &f);
 ternavo_test::Yuv444 PaintedFace(const ternavo_test::SyntheticFace &f, int32_t width = 640, int32_t height = 480);
 
 // Init, SetIntensity, Transform, UnInit with one or more faces.
-int32_t Run(const RnvVariant &variant, MemPool *pool, int32_t mode, int32_t level, RnvImage *img,
+int32_t RunMode(const RnvVariant &variant, MemPool *pool, int32_t mode, int32_t level, RnvImage *img,
             std::vector<Face> faces, RnvImage *out = nullptr);
 
 // Pixels whose bytes differ between two images, as a bounding box (empty

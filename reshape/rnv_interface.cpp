@@ -38,6 +38,18 @@ void CopyWhole(const RnvImage &src, const RnvImage &dst) {
     Mem_CopyRows(dst.data, dst.pitch, src.data, src.pitch, src.width * BytesPerPixel(src.format), src.height);
 }
 
+// Faces the setup refuses before looking at pixels: a count other than 95, or
+// a roll on a three-byte image outside mode 6.
+bool AnyFaceRefused(int32_t mode, const RnvImage *img, const RnvFaces *faces) {
+    if (faces->count <= 0) return false;
+    const int32_t perFace = faces->pointCount / faces->count;
+    if (faces->points == nullptr || perFace != 95 || faces->rects == nullptr) return true;
+    if (mode == kModeNoseHighlight || BytesPerPixel(img->format) != 3) return false;
+    for (int32_t i = 0; i < faces->count; ++i)
+        if (FaceRoll(img, faces->points + static_cast<int64_t>(i) * perFace) != 0) return true;
+    return false;
+}
+
 }  // namespace
 
 int32_t RnvCore_Init(const RnvVariant *, MemPool *mem, int32_t mode, RnvHandle **out) {
@@ -76,8 +88,11 @@ int32_t RnvCore_Transform(const RnvVariant *variant, RnvHandle *h, RnvImage *img
     if (separate) {
         if (out->width != img->width || out->height != img->height || out->format != img->format)
             return RNV_ERR_PARAM;
-        // Host records are checked before the first byte is copied.
-        if (!HostImageUsable(img) || !HostImageUsable(out)) return RNV_ERR_PARAM;
+        // Everything the setup would refuse is refused before the first byte
+        // is copied, so a refused call leaves the output as it was.
+        if (!HostImageUsable(img) || !HostImageUsable(out) || !FormatAdmitted(img->format, img->width))
+            return RNV_ERR_PARAM;
+        if (h->intensity > 0 && AnyFaceRefused(h->mode, img, faces)) return RNV_ERR_PARAM;
         CopyWhole(*img, *out);
     }
     if (h->intensity <= 0) return RNV_OK;

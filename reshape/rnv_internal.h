@@ -226,6 +226,9 @@ int32_t BoxFilter(MemPool *pool, const uint8_t *src, int32_t width, int32_t heig
 void BuildToneTable(int32_t a, int32_t b, uint8_t *table);
 
 // ---- driver ------------------------------------------------------------------
+bool FormatAdmitted(int32_t format, int32_t width);
+// Roll of a face from its host points, bounded as the setup bounds them.
+int32_t FaceRoll(const RnvImage *img, const LmvPoint *points);
 int32_t SetupFace(RnvHandle *h, const RnvImage *img, const LmvRect *rect, const LmvPoint *points,
                   int32_t pointCount, int32_t mode, int32_t intensity, RegionList **out);
 int32_t ProcessRegion(RnvHandle *h, const RnvImage *src, const RnvImage *dst, const LmvRect *rect,

@@ -6,13 +6,21 @@
 
 namespace rnv {
 
-namespace {
-
 bool FormatAdmitted(int32_t format, int32_t width) {
     if (format == kFmt24A || format == kFmt24B) return true;
     // Packed 4:2:2 works on whole pixel pairs.
     return (format == kFmtYuyv || format == kFmtY1vy0u) && (width & 1) == 0;
 }
+
+LmvPoint ClampPoint(const RnvImage *img, LmvPoint p) {
+    return {std::clamp(p.x, -img->width, 2 * img->width - 1), std::clamp(p.y, -img->height, 2 * img->height - 1)};
+}
+
+int32_t FaceRoll(const RnvImage *img, const LmvPoint *points) {
+    return RollAngle(ClampPoint(img, points[39]), ClampPoint(img, points[57]));
+}
+
+namespace {
 
 // Regions narrower or lower than this are skipped before any work.
 int32_t MinRegionSide(int32_t mode) { return mode == kModeNoseHighlight ? 1 : 2; }
@@ -83,10 +91,7 @@ int32_t SetupFace(RnvHandle *h, const RnvImage *img, const LmvRect *rect, const 
     MemGuard<LmvPoint> workGuard(h->pool, work);
     // Bounded points keep every Q15 position and turned coordinate in range;
     // faces in or near the image are unchanged.
-    for (int i = 0; i < 95; ++i) {
-        work[i].x = std::clamp(points[i].x, -img->width, 2 * img->width - 1);
-        work[i].y = std::clamp(points[i].y, -img->height, 2 * img->height - 1);
-    }
+    for (int i = 0; i < 95; ++i) work[i] = ClampPoint(img, points[i]);
     const int32_t roll = RollAngle(work[39], work[57]);
     // Three-byte images have no turned renderers.
     if (roll != 0 && mode != kModeNoseHighlight && (img->format == kFmt24A || img->format == kFmt24B))

@@ -127,7 +127,7 @@ namespace rnv {
 bool HostImageUsable(const RnvImage *img);
 RnvImage SubImage(const RnvImage &img, int32_t x, int32_t y, int32_t width, int32_t height);
 void CopyImageBlock(const RnvImage &src, const RnvImage &dst, int32_t width, int32_t height);
-// A zeroed image of width x height in the format of `like`, pitch rounded to 4.
+// A width x height image of `format`, pitch width * bpp rounded up to 4.
 bool AllocScratch(MemPool *pool, int32_t format, int32_t width, int32_t height, RnvImage *out);
 void FreeScratch(MemPool *pool, RnvImage *img);
 
@@ -219,11 +219,18 @@ int32_t ShadeRegion(MemPool *pool, Shade *shade, const Node *node, int32_t roll)
 void PointsBoundingBox(const LmvPoint *pts, int32_t count, LmvRect *out);
 void FillPolygonMask(uint8_t *mask, int32_t pitch, const LmvRect &box, const LmvPoint *pts, int32_t count,
                      int32_t *crossings, uint8_t value, uint8_t limit);
+// Three box passes of odd size s (even s + 1); nothing when the width is
+// below s. *filtered (optional) says whether it ran. 0 or 4.
 int32_t BoxFilterPlane(MemPool *pool, const uint8_t *src, int32_t width, int32_t height, int32_t pitch,
-                       uint8_t *dst, int32_t size, int32_t *status);
+                       uint8_t *dst, int32_t size, int32_t *filtered);
 int32_t BoxFilter(MemPool *pool, const uint8_t *src, int32_t width, int32_t height, int32_t pitch,
                   uint8_t *dst, int32_t rl, int32_t rt, int32_t rr, int32_t rb);
 void BuildToneTable(int32_t a, int32_t b, uint8_t *table);
+void NoseToneOffsets(int32_t level, int32_t *highlight, int32_t *shadow);
+int32_t NoseBlurSize(int32_t noseWidth);
+inline uint8_t ShadeLuma(const uint8_t *table, uint8_t y, uint8_t m) {
+    return static_cast<uint8_t>((table[y] * m + y * (255 - m)) >> 8);
+}
 
 // ---- driver ------------------------------------------------------------------
 bool FormatAdmitted(int32_t format, int32_t width);

@@ -13,6 +13,13 @@ void BuildToneTable(int32_t a, int32_t b, uint8_t *table) {
     for (int32_t i = 0; i < 256; ++i) table[i] = static_cast<uint8_t>(std::clamp(i + a, 0, 255));
 }
 
+void NoseToneOffsets(int32_t level, int32_t *highlight, int32_t *shadow) {
+    *highlight = level * 40 / 50;
+    *shadow = level * -30 / 50;
+}
+
+int32_t NoseBlurSize(int32_t noseWidth) { return std::max(4 * noseWidth / 12, 3); }
+
 void PointsBoundingBox(const LmvPoint *pts, int32_t count, LmvRect *out) {
     LmvRect r = {pts[0].x, pts[0].y, pts[0].x, pts[0].y};
     for (int32_t i = 1; i < count; ++i) {
@@ -57,7 +64,7 @@ void Blend(const Shade &sh, const uint8_t *mask, int32_t maskPitch, const LmvRec
             const int32_t x = r.left + col;
             if (m[col] == 0 || x < 0 || x >= W) continue;
             uint8_t &luma = d[LumaOffset<LayoutYuyv>(x)];
-            luma = static_cast<uint8_t>((table[luma] * m[col] + luma * (255 - m[col])) >> 8);
+            luma = ShadeLuma(table, luma, m[col]);
         }
     }
 }
@@ -106,7 +113,7 @@ int32_t ShadeRegion(MemPool *pool, Shade *shade, const Node *node, int32_t roll)
         box.top = std::clamp(box.top, 0, height), box.bottom = std::clamp(box.bottom, 0, height);
         FillPolygonMask(poly.mask, maskPitch, box, pts + poly.first, poly.count, crossings, 255, 255);
     }
-    const int32_t size = std::max(4 * shade->noseWidth / 12, 3);
+    const int32_t size = NoseBlurSize(shade->noseWidth);
     int32_t rc = BoxFilterPlane(pool, highlight, width, height, maskPitch, highlight, size, nullptr);
     if (rc == RNV_OK) rc = BoxFilterPlane(pool, shadow, width, height, maskPitch, shadow, size, nullptr);
     if (rc != RNV_OK) {
@@ -115,10 +122,16 @@ int32_t ShadeRegion(MemPool *pool, Shade *shade, const Node *node, int32_t roll)
     }
     uint8_t table[256];
     const LmvRect place = {target.left, target.top, target.left + width, target.top + height};
-    BuildToneTable(shade->level * 40 / 50, 0, table);
-    Blend(*shade, highlight, maskPitch, place, table);
-    BuildToneTable(shade->level * -30 / 50, 0, table);
-    Blend(*shade, shadow, maskPitch, place, table);
+    int32_t offsets[2];
+    NoseToneOffsets(shade->level, &offsets[0], &offsets[1]);
+    const uint8_t *masks[2] = {highlight, shadow};
+    for (int pass = 0; pass < 2; ++pass) {
+        // A zero offset leaves the luma as it is (the blend alone would
+        // darken it by one step).
+        if (offsets[pass] == 0) continue;
+        BuildToneTable(offsets[pass], 0, table);
+        Blend(*shade, masks[pass], maskPitch, place, table);
+    }
     release();
     return RNV_OK;
 }

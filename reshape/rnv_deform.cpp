@@ -119,9 +119,10 @@ void SourcePosition(const Constraints &c, const Shade &shade, int32_t x, int32_t
         const int64_t k = std::max<int64_t>(d, 0);
         if (k < 256) E += kBorderWeight[k];
     }
-    const int32_t den = SaturateInt32(W + E);
-    *sx = SaturateInt32(static_cast<int64_t>(x) + FixDivide(SaturateInt32(Sx), den));
-    *sy = SaturateInt32(static_cast<int64_t>(y) + FixDivide(SaturateInt32(Sy), den));
+    int32_t qx, qy;
+    FixDivide2(SaturateInt32(Sx), SaturateInt32(Sy), SaturateInt32(W + E), &qx, &qy);
+    *sx = SaturateInt32(static_cast<int64_t>(x) + qx);
+    *sy = SaturateInt32(static_cast<int64_t>(y) + qy);
 }
 
 void SetRegionImages(Shade *shade, const Node *node, const RnvImage *src, const RnvImage *dst) {

@@ -42,6 +42,16 @@ inline int32_t FixDivide(int32_t a, int32_t b) {
     return SaturateInt32((static_cast<int64_t>(a >> 8) * FixReciprocal(b >> 8)) >> 15);
 }
 
+// FixDivide of two numerators by one divisor, its reciprocal taken once.
+inline void FixDivide2(int32_t a0, int32_t a1, int32_t b, int32_t *q0, int32_t *q1) {
+    const int32_t high = b >> 24;
+    const bool wide = !(high == 0 || high == -1);
+    const int64_t r = FixReciprocal(wide ? b >> 8 : b);
+    const int shift = wide ? 8 : 0;
+    *q0 = SaturateInt32((static_cast<int64_t>(a0 >> shift) * r) >> 15);
+    *q1 = SaturateInt32((static_cast<int64_t>(a1 >> shift) * r) >> 15);
+}
+
 // floor(sqrt(S / 4)) for S = high * 2^32 + low, digit by digit over bit pairs.
 inline int32_t ISqrt(uint32_t high, uint32_t low) {
     if (high >= (1u << 30)) return 0x7FFFFFFF;

@@ -72,3 +72,17 @@ TEST(ReshapeTables, BorderWeights) {
 }
 
 }  // namespace
+
+namespace {
+TEST(ReshapeFixed, SharedDivisorMatchesTwoDivides) {
+    std::mt19937 rng(17);
+    for (int i = 0; i < 20000; ++i) {
+        const int32_t a0 = static_cast<int32_t>(rng()), a1 = static_cast<int32_t>(rng());
+        const int32_t b = static_cast<int32_t>(rng() >> (rng() % 31)) | 1;
+        int32_t q0, q1;
+        rnv::FixDivide2(a0, a1, b, &q0, &q1);
+        ASSERT_EQ(q0, rnv::FixDivide(a0, b));
+        ASSERT_EQ(q1, rnv::FixDivide(a1, b));
+    }
+}
+}  // namespace

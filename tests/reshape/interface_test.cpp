@@ -78,6 +78,14 @@ TEST(ReshapeInterface, RefusedInputsLeaveEverythingUntouched) {
         EXPECT_TRUE(out == outBefore) << c.name;
         EXPECT_TRUE(img == imgBefore) << c.name;
     }
+    // Mode 6 on a rolled three-byte face is not refused: it returns 0 unchanged.
+    {
+        const auto rolled = RotateFace(sf, 30);
+        Picture img = FromYuv(PaintedFace(rolled), 1);
+        const Picture before = img;
+        EXPECT_EQ(RunMode(kRnvVariantRenuvo, nullptr, 6, 60, &img.img, {FaceOf(rolled)}), 0);
+        EXPECT_TRUE(img == before);
+    }
     // An even width goes through; 94 points per face do not.
     Picture p = good;
     EXPECT_EQ(RunMode(kRnvVariantRenuvo, nullptr, 3, 60, &p.img, {FaceOf(sf)}), 0);

@@ -97,7 +97,10 @@ int32_t DetectFace(Work &work, const MrvImage &image, const LmvRect &rect, int32
     if (r != 0) return r;
     if (samples.count == 0) return 0;
     const uint32_t mean = MrvSkin_MeanColour(samples.colours, samples.count);
-    if (kpCount > 0) MrvSkin_DropFeatureSamples(work.mem, &samples, points, kpCount, rw, rh);
+    // Only a 4-point refusal is harmless here; without memory the samples on
+    // the eyes and mouth would stay and the mask would be reported as good.
+    if (kpCount > 0 && MrvSkin_DropFeatureSamples(work.mem, &samples, points, kpCount, rw, rh) == LMV_ERR_NO_MEMORY)
+        return LMV_ERR_NO_MEMORY;
     if (MrvSkin_PruneColourSamples(work.mem, mean, &samples) != 0) return LMV_ERR_NO_MEMORY;
     if (samples.count == 0) return 0;
 

@@ -400,3 +400,73 @@ TEST(SkinMaskDetect, EveryAllocationFailure) {
     Scene all = OneFace(Points::k95);
     FailureSweep(all, LMV_FMT_NV21, MRV_CFG_ALL_FACES);
 }
+
+TEST(SkinMaskDetect, UnusableKeyPointCountsMeanNoPoints) {
+    Scene none = OneFace(Points::kNone), four = OneFace(Points::k4);
+    const Detected dNone = DetectScene(none, LMV_FMT_NV16), dFour = DetectScene(four, LMV_FMT_NV16);
+    ASSERT_EQ(dNone.result, 0);
+    EXPECT_EQ(dFour.result, 0);
+    EXPECT_EQ(dFour.mask, dNone.mask);
+    // A count of 17 over a 16-point array is read as no points at all.
+    Scene odd = OneFace(Points::k16);
+    HostImage host = Pack(odd.pic, LMV_FMT_NV16);
+    Engine e(0);
+    std::vector<LmvPointGroup> groups = odd.Groups();
+    std::vector<LmvPoint> pts(17, LmvPoint{100000, -100000});
+    groups[0] = LmvPointGroup{pts.data(), 17};
+    ASSERT_EQ(e.SetInput(*host.get(), odd.Rects(), groups), 0);
+    EXPECT_EQ(e.Detect(), 0);
+    EXPECT_EQ(e.Mask(), dNone.mask);
+    // A rect wholly outside the image: nothing to sample, nothing masked.
+    ASSERT_EQ(e.SetInput(*host.get(), {LmvRect{700, 500, 900, 700}}), 0);
+    EXPECT_EQ(e.Detect(), 0);
+    const std::vector<uint8_t> m = e.Mask();
+    EXPECT_EQ(std::count(m.begin(), m.end(), 0), 160 * 120);
+    e.Release();
+    EXPECT_TRUE(e.pool().Whole());
+}
+
+namespace {
+
+// Fills every free byte of the pool with a skin-coloured pattern, so a
+// reduced copy read before it is written would look like skin.
+void Dirty(MemPool *pool) {
+    for (uint32_t bytes = 64u << 20; bytes >= 64; bytes /= 2) {
+        void *p = Mem_Alloc(pool, bytes);
+        if (p == nullptr) continue;
+        uint8_t *b = static_cast<uint8_t *>(p);
+        const Yuv skin = FacePalette{}.skin;
+        for (uint32_t i = 0; i + 2 < bytes; i += 3) {
+            b[i] = skin.y;
+            b[i + 1] = skin.u;
+            b[i + 2] = skin.v;
+        }
+        Dirty(pool);
+        Mem_Free(pool, p);
+        return;
+    }
+}
+
+}  // namespace
+
+TEST(SkinMaskDetect, ReducedCopiesAreClearedFirst) {
+    // Face shifted so that its reduced crop is 75 samples wide: the packed
+    // kernels leave the odd last column unwritten.
+    Scene s;
+    s.pic = Yuv444(640, 480, FacePalette{}.background);
+    const SyntheticFace f = MoveFace(LoadSyntheticFace(), 1.0, 2, 0);
+    PaintFace(s.pic, f);
+    s.faces.push_back({f, Points::k16});
+    for (uint32_t format : {LMV_FMT_YUYV, LMV_FMT_Y1VY0U}) {
+        const Detected clean = DetectScene(s, format);
+        ASSERT_EQ(clean.result, 0);
+        HostImage host = Pack(s.pic, format);
+        Engine e(0);
+        ASSERT_EQ(e.SetInput(*host.get(), s.Rects(), s.Groups()), 0);
+        Dirty(e.pool().get());
+        EXPECT_EQ(e.Detect(), 0);
+        EXPECT_EQ(e.Mask(), clean.mask) << FormatName(format);
+        e.Release();
+        EXPECT_TRUE(e.pool().Whole());
+    }
+}

@@ -74,6 +74,10 @@ template <typename Source, typename Sum>
 void BlockMean(const MrvImage &src, const MrvImage &dst, int32_t sX, int32_t sY) {
     const Sum area = static_cast<Sum>(static_cast<uint64_t>(sX) * static_cast<uint64_t>(sY));
     const bool pairs = (sX & 1) == 0;
+    // floor(n * ceil(2^32 / d) / 2^32) == n / d for every n <= 255 * d while
+    // d < 4104; beyond that the plain division is kept.
+    const bool useReciprocal = static_cast<uint64_t>(area) < 4096;
+    const uint64_t reciprocal = useReciprocal ? ((uint64_t{1} << 32) + static_cast<uint64_t>(area) - 1) / static_cast<uint64_t>(area) : 0;
     Sum acc[3][kChunk];
     for (int32_t y = 0; y < dst.height; ++y) {
         uint8_t *out = dst.data + static_cast<ptrdiff_t>(dst.pitch[0]) * y;
@@ -102,10 +106,18 @@ void BlockMean(const MrvImage &src, const MrvImage &dst, int32_t sX, int32_t sY)
                 }
             }
             uint8_t *o = out + 3 * static_cast<ptrdiff_t>(first);
-            for (int32_t i = 0; i < count; ++i, o += 3) {
-                o[0] = static_cast<uint8_t>(acc[0][i] / area);
-                o[1] = static_cast<uint8_t>(acc[1][i] / area);
-                o[2] = static_cast<uint8_t>(acc[2][i] / area);
+            if (useReciprocal) {
+                for (int32_t i = 0; i < count; ++i, o += 3) {
+                    o[0] = static_cast<uint8_t>((static_cast<uint64_t>(acc[0][i]) * reciprocal) >> 32);
+                    o[1] = static_cast<uint8_t>((static_cast<uint64_t>(acc[1][i]) * reciprocal) >> 32);
+                    o[2] = static_cast<uint8_t>((static_cast<uint64_t>(acc[2][i]) * reciprocal) >> 32);
+                }
+            } else {
+                for (int32_t i = 0; i < count; ++i, o += 3) {
+                    o[0] = static_cast<uint8_t>(acc[0][i] / area);
+                    o[1] = static_cast<uint8_t>(acc[1][i] / area);
+                    o[2] = static_cast<uint8_t>(acc[2][i] / area);
+                }
             }
         }
     }

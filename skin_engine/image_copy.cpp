@@ -21,9 +21,14 @@ int32_t MrvImg_Copy(MrvImage *src, MrvImage *dst) {
         }
         return 0;
     }
-    if (MrvFmt_Channels(format) == 3 && MrvImg_PlaneCount(format) == 0) return LMV_ERR_UNSUPPORTED_FORMAT;
-    MrvPlane_CopyRows(d.data, d.pitch[0], s.data, s.pitch[0], static_cast<int32_t>(MrvImg_RowBytes(format, s.width, 0)),
-                      s.height);
+    int64_t rowBytes = s.width;
+    if (MrvFmt_IsPacked422(format) || MrvFmt_Layout(format) == 0x01000000u) {
+        rowBytes = MrvFmt_IsPacked422(format) ? MrvImg_RowBytes(format, s.width, 0) : 2 * static_cast<int64_t>(s.width);
+    } else if (MrvFmt_Channels(format) == 3) {
+        if (MrvFmt_Layout(format) != 0) return LMV_ERR_UNSUPPORTED_FORMAT;
+        rowBytes = 3 * static_cast<int64_t>(s.width);
+    }
+    MrvPlane_CopyRows(d.data, d.pitch[0], s.data, s.pitch[0], static_cast<int32_t>(rowBytes), s.height);
     return 0;
 }
 

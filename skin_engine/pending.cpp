@@ -1,5 +1,4 @@
-// Skin-engine entry points that are declared but not implemented yet.
+// Skin-engine entry points that are declared but not implemented yet: none
+// at present; later entries return LMV_ERR_NOT_BUILT from here.
 #include "engine/common.h"
 #include "skin_engine/mrv.h"
-
-int32_t MRV_SkinMaskDetect(MrvEngine *, int32_t, MrvImage *, MrvMask *) { return LMV_ERR_NOT_BUILT; }

@@ -17,10 +17,6 @@ int32_t LMV_Process(LmvEngine *, const LmvImage *, const LmvParam *, const LmvFa
     return LMV_ERR_NOT_BUILT;
 }
 
-int32_t LMV_LoadParamFromConfig(LmvEngine *, LmvParam *, const uint8_t *, int32_t) {
-    return LMV_ERR_NOT_BUILT;
-}
-
 
 int32_t LMV_GetEyeMask(LmvEngine *, int32_t, LmvMask *, LmvMask *) { return LMV_ERR_NOT_BUILT; }
 

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,12 @@ struct RecordedCall {
     std::vector<int64_t> args;  // pointers as their address
     bool operator==(const RecordedCall &) const = default;
 };
+
+inline void PrintTo(const RecordedCall &c, std::ostream *os) {
+    *os << c.name << "(";
+    for (size_t i = 0; i < c.args.size(); ++i) *os << (i ? ", " : "") << c.args[i];
+    *os << ")";
+}
 
 // What MRV_SetInputImage was handed, face by face.
 struct SkinFeed {

@@ -152,7 +152,7 @@ constexpr LmvFeatureRow kLmvFeatureTable[kLmvFeatureRows] = {
                     Hex(p.eyeLiner.upperModel), Hex(p.eyeLiner.lowerModel));
      }},
     {14, "eEyeLowerLiner", [](LmvParam &p) -> LmvStateWord & { return p.eyeLiner.lowerState; }, LmvKeyPtNeed::k95,
-     true, nullptr,  // defaults come with the liner's group
+     true, [](LmvParam &) {},  // defaults come with the liner's group
      [](LmvParam &a, const LmvParam &u) { TakeModelIfSet(a.eyeLiner.lowerModel, u.eyeLiner.lowerModel); },
      nullptr},
     {15, "eEyeShadow", [](LmvParam &p) -> LmvStateWord & { return p.eyeShadow.state; }, LmvKeyPtNeed::k95, true,
@@ -189,7 +189,7 @@ constexpr LmvFeatureRow kLmvFeatureTable[kLmvFeatureRows] = {
              Hex(p.eyeLash.lowerModel));
      }},
     {16, "eEyeLowerLash", [](LmvParam &p) -> LmvStateWord & { return p.eyeLash.lowerState; }, LmvKeyPtNeed::k95,
-     true, nullptr,  // defaults come with the lash's group
+     true, [](LmvParam &) {},  // defaults come with the lash's group
      [](LmvParam &a, const LmvParam &u) { TakeModelIfSet(a.eyeLash.lowerModel, u.eyeLash.lowerModel); }, nullptr},
     {17, "eBlush", [](LmvParam &p) -> LmvStateWord & { return p.blush.state; }, LmvKeyPtNeed::k16, true,
      [](LmvParam &p) { p.blush = {kAllUnsupported, {{50, 50, 50, 50}, 1}, {{0xFE3B5Du, 0, 0, 0}, 1}, nullptr}; },
@@ -261,8 +261,7 @@ namespace {
 
 constexpr LmvParam MakeDefaults() {
     LmvParam p{};
-    for (const LmvFeatureRow &row : kLmvFeatureTable)
-        if (row.setDefault != nullptr) row.setDefault(p);
+    for (const LmvFeatureRow &row : kLmvFeatureTable) row.setDefault(p);
     return p;
 }
 

@@ -20,7 +20,7 @@ struct LmvFeatureRow {
     LmvStateWord &(*state)(LmvParam &);       // the row's state member
     LmvKeyPtNeed need;                        // layout the feature needs
     bool managed;                             // false only for eSkinColor
-    void (*setDefault)(LmvParam &);           // the row's default values (constexpr)
+    void (*setDefault)(LmvParam &);           // the row's default values (constexpr, never null)
     void (*take)(LmvParam &to, const LmvParam &from);  // merge rule once enabled; may be null
     void (*logFinal)(const LmvParam &);       // its Final line; null for the lower rows
 };

@@ -125,9 +125,10 @@ void Store(const ItemRow &row, LmvParam *p, LmvStateWord state, const LmvMultiLe
         case LevelRule::kWhenEnabled: *row.level(*p) = state == 0x11111111u ? levels.level[0] : 0; break;
         case LevelRule::kList: *row.levels(*p) = {{levels.level[0], 0, 0, 0}, 1}; break;
     }
-    // The slot's address goes out only while the slot holds an image.
-    if (row.model != nullptr && slot != nullptr && slot->model.format != 0)
-        *row.model(*p) = const_cast<LmvModel *>(slot);
+    // The slot's address goes out only while the slot holds an image; a
+    // repeated item whose blob replaced the image takes it back.
+    if (row.model != nullptr && slot != nullptr)
+        *row.model(*p) = slot->model.format != 0 ? const_cast<LmvModel *>(slot) : nullptr;
     if (row.colourRule == ColourRule::kOne && colours.count == 1) *row.colour(*p) = colours.colour[0];
     if (row.colourRule == ColourRule::kList) *row.colours(*p) = colours;
 }

@@ -359,6 +359,15 @@ TEST_P(StyleLoad, BlobsAndSlotReplacement) {
     EXPECT_STREQ(engine.slot(1).name, "first");
     EXPECT_EQ(engine.slot(1).model.anchorCount, 0);
     EXPECT_EQ(out.eyeBrow.model, &engine.slot(1));
+
+    // A repeated item whose blob replaces the image takes the address back.
+    StyleItem blobBrow(10);
+    blobBrow.model = StyleModel::Blob({1, 2, 3});
+    StyleStream c;
+    c.Add(brow).Add(blobBrow);
+    ASSERT_EQ(engine.Load(c, &out), 0);
+    EXPECT_EQ(out.eyeBrow.model, nullptr);
+    EXPECT_EQ(engine.slot(1).blobLength, 3);
 }
 
 TEST_P(StyleLoad, AFailedItemLoadsNothing) {

@@ -87,7 +87,7 @@ int32_t TestDecode(MemPool *mem, const uint8_t *data, int32_t length, uint8_t **
     if (w < 1 || h < 1 || depth < 1 || depth > 32) return -3;
     const int64_t rowBytes = w * BytesPerPixel(depth);
     const int64_t pitch = (rowBytes + 3) & ~int64_t{3};
-    if (16 + rowBytes * h > length) return -1;
+    if (rowBytes > length - 16 || h > (length - 16) / rowBytes) return -1;  // rows missing
     if (pitch * h > 0x7FFFFFF0) return -5;
     auto *plane = static_cast<uint8_t *>(Mem_Alloc(mem, static_cast<uint32_t>(pitch * h)));
     if (plane == nullptr) return LMV_ERR_NO_MEMORY;

@@ -6,6 +6,8 @@
 
 #include <stdint.h>
 
+#include "skin_engine/mrv.h"
+
 #ifdef __cplusplus
 extern "C" {
 #endif
@@ -20,6 +22,9 @@ void MrvCvt_Yuv24ToBgr(const uint8_t *src, int32_t srcPitch, uint8_t *dst, int32
 /* 3-byte B,G,R -> Y,U,V; in place allowed. */
 void MrvCvt_BgrToYuv24(const uint8_t *src, int32_t srcPitch, uint8_t *dst, int32_t dstPitch,
                        int32_t width, int32_t height);
+/* Same-format copy (the copy's result) or YUV24 -> BGR24 (0); every other
+ * pair gives -101 and writes nothing. */
+int32_t MrvCvt_ConvertImage(const MrvImage *src, MrvImage *dst);
 
 #ifdef __cplusplus
 }
@@ -51,6 +56,16 @@ constexpr Rgb YuvToRgb(int32_t y, int32_t u, int32_t v) {
 static_assert(RgbToYuv(255, 0, 0).y == 76 && RgbToYuv(255, 0, 0).u == 85 && RgbToYuv(255, 0, 0).v == 255);
 static_assert(RgbToYuv(200, 100, 50).y == 124 && RgbToYuv(200, 100, 50).u == 86 &&
               RgbToYuv(200, 100, 50).v == 182);
+
+// The compiled variants of the row kernels, so tests can check each one
+// against the single-pixel converters.
+using RowsFn = void (*)(const uint8_t *, int32_t, uint8_t *, int32_t, int32_t, int32_t);
+struct RowKernels {
+    RowsFn yuv24ToBgr, bgrToYuv24;
+};
+bool HasAvx2();
+RowKernels BaselineKernels();
+RowKernels Avx2Kernels();  // only where HasAvx2()
 
 }  // namespace mrv_cvt
 #endif

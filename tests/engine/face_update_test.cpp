@@ -1,5 +1,6 @@
 // LMV_UpdateFaceInfo against recording doubles.
 #include <cstring>
+#include <deque>
 
 #include "engine/face_setup.h"
 #include "tests/engine/flow_fixture.h"
@@ -12,6 +13,7 @@ struct CallerRecord {
     std::array<LmvPoint, 32> buffer{};
     LmvFaceKeyPoints record{};
 
+    CallerRecord(const CallerRecord &) = delete;
     CallerRecord(const std::array<LmvPoint, 95> &points, bool lip7 = false) {
         const int counts[8] = {2, 3, 3, 4, 4, 2, lip7 ? 7 : 4, lip7 ? 7 : 2};
         LmvPoint *next = buffer.data();
@@ -43,7 +45,7 @@ protected:
     }
     uint32_t flags = 0;
     FaceSet set{2};
-    std::vector<CallerRecord> records;
+    std::deque<CallerRecord> records;  // never moved: the groups point into each buffer
     std::vector<LmvFaceKeyPoints> callers;
 };
 

@@ -20,6 +20,7 @@ cmake --build "$build" --target style_stream_fuzz make_seeds -j "$jobs"
 
 corpus=$build/corpus/style
 artifacts=$build/artifacts/style
+rm -rf "$artifacts"  # findings of earlier runs are already kept
 mkdir -p "$corpus" "$artifacts"
 "$build/tests/fuzz/make_seeds" "$corpus"
 

@@ -60,7 +60,7 @@ struct DlxHandle {
     /* Beyond the documented fields: */
     int32_t rectHistorySet[DLX_HISTORY][DLX_MAX_SLOTS]; /* entry holds a rectangle */
     int32_t modeFixed;      /* a tracked call passed every check and fixed callerBuffer */
-    int32_t stateFormat;    /* image format, image and mask size the tracked state belongs to */
+    int32_t stateCube;      /* histogram cube, image and mask size the tracked state belongs to */
     int32_t stateImageWidth;
     int32_t stateImageHeight;
     int32_t stateMaskWidth;
@@ -268,6 +268,8 @@ int32_t DLX_TrackedTrimap(MemPool *mem, const DlxImage *work, const DlxFaceRecor
 void DLX_BandBox(int32_t roll, int32_t width, int32_t height, const LmvRect *face, LmvRect *box);
 
 /* ---- tracked history (history.cpp, tracked.cpp) ---- */
+int32_t _DealOneFace(DlxHandle *h, const DlxFaceRecord *face, int32_t slot, const DlxImage *image,
+                     const DlxMask *previous, DlxMask *mask);
 int32_t DLX_IsMaskPlausible(const DlxBuffer *maskOfFace, const DlxFaceRecord *face);
 int32_t DLX_StoreFaceState(DlxHandle *h, const DlxImage *work, const DlxBuffer *maskOfFace, int32_t slot);
 void DLX_ClearFaceState(DlxHandle *h, int32_t slot);
@@ -275,7 +277,7 @@ int32_t DLX_ShiftPrior(const DlxMask *previous, const LmvRect *box, DlxBuffer *o
 int32_t DLX_PushMaskHistory(MemPool *mem, const DlxMask *src, DlxHandle *h);
 void DLX_PushRectHistory(DlxHandle *h, const LmvRect *rect, int32_t face, float k, int32_t first);
 void DLX_ClearHistory(DlxHandle *h);
-void DLX_BlendMaskHistory(DlxHandle *h, DlxMask *mask, const LmvRect *faceRect);
+int32_t DLX_BlendMaskHistory(DlxHandle *h, DlxMask *mask, const LmvRect *faceRect);
 void DLX_HistoryWeights(const DlxHandle *h, const LmvRect *faceRect, int32_t maskWidth, uint32_t *weights);
 void DLX_AccumulateMask(uint32_t *acc, int32_t accWidth, int32_t accHeight, const DlxMask *src,
                         const LmvRect *region, uint32_t weight);

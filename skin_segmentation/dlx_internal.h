@@ -250,6 +250,7 @@ int32_t DLX_GraphCutTracked(MemPool *mem, const DlxImage *work, const DlxBuffer 
 int32_t DLX_GraphBuildOneShot(MemPool *mem, const DlxImage *work, const DlxBuffer *trimap, const int32_t *columnRect,
                               DlxGraph *graph);
 void DLX_NLinks(const DlxImage *image, DlxBuffer *nlinks);
+void DLX_NLinksTracked(const DlxImage *image, const DlxBuffer *labels, DlxBuffer *nlinks);
 void DLX_AddArcPair(DlxGraph *g, int32_t p, int32_t q, int32_t cap, int32_t revCap);
 int32_t DLX_AddNode(DlxGraph *g);
 

@@ -25,7 +25,9 @@ int32_t CountLabel(const DlxBuffer *labels, uint8_t value) {
 
 inline int32_t LumaAt(const uint8_t *row, int32_t x) { return row[4 * (x >> 1) + 2 * (x & 1)]; }
 
-void NLinksTracked(const DlxImage *img, const DlxBuffer *labels, DlxBuffer *nlinks) {
+}  // namespace
+
+void DLX_NLinksTracked(const DlxImage *img, const DlxBuffer *labels, DlxBuffer *nlinks) {
     const int32_t w = img->width, h = img->height;
     const int64_t pitch = img->pitch[0];
     const bool bytes = img->format == DLX_FMT_BGR24 || img->format == DLX_FMT_YUV24;
@@ -49,6 +51,8 @@ void NLinksTracked(const DlxImage *img, const DlxBuffer *labels, DlxBuffer *nlin
         }
     }
 }
+
+namespace {
 
 void TLinkOne(DlxGraph *g, int32_t node, int32_t c0, int32_t c1, int32_t c2, const DlxHistPair *prior) {
     const int32_t n = prior->binsPerAxis;
@@ -92,7 +96,7 @@ int32_t DLX_GraphCutTracked(MemPool *mem, const DlxImage *work, const DlxBuffer 
     DlxGraph g{};
     int32_t rc = DLX_ERR_NOMEM;
     if (nlinks != nullptr && nodeIndex != nullptr) {
-        NLinksTracked(work, labels, nlinks);
+        DLX_NLinksTracked(work, labels, nlinks);
         rc = DLX_GraphInit(mem, &g, n + 50, 4 * n + 50);
     }
     if (rc == 0) {

@@ -136,6 +136,9 @@ int32_t DLX_ComputeMaskTracked(DlxHandle *h, DlxImage *image, DlxFaceList *faces
         if (h->prevOutput == nullptr) return DLX_ERR_NOMEM;
         *h->prevOutput = DlxMask{};
     }
+    // An earlier call that failed lost its output: the ring would fall out of
+    // step with the rectangle history, so both start again.
+    if (h->prevOutput->data == nullptr) DLX_ClearHistory(h);
     DlxMask previous{};
     if (h->prevOutput->data != nullptr) {
         rc = DLX_MaskInit(mem, &previous, h->prevOutput->width, h->prevOutput->height);
@@ -144,8 +147,10 @@ int32_t DLX_ComputeMaskTracked(DlxHandle *h, DlxImage *image, DlxFaceList *faces
                     static_cast<size_t>(h->prevOutput->pitch) * static_cast<size_t>(h->prevOutput->height));
         DLX_BinariseMask(&previous, 120);
         if (DLX_PushMaskHistory(mem, h->prevOutput, h) != 0) {
-            // Ring and rectangle history describe the same calls: drop both.
+            // Ring and rectangle history describe the same calls: drop both,
+            // with the output that could not be kept, and start afresh.
             DLX_ClearHistory(h);
+            DLX_MaskFree(mem, h->prevOutput);
             DLX_MaskFree(mem, &previous);
             return DLX_ERR_NOMEM;
         }

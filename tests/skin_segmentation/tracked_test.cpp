@@ -245,11 +245,12 @@ TEST(TrackedSweep, EveryAllocationFailsOnce) {
             rc = DLX_ComputeMaskTracked(h, sc.img.get(), sc.faces.get(), m.get());
             used = ternavo_test::AllocationCount();
         }
-        testing::internal::GetCapturedStdout();
         EXPECT_TRUE(rc == 0 || rc == DLX_ERR_NOMEM) << k << " " << rc;
-        // Ring entry i and rectangle entry i stay the same earlier call.
-        const int32_t lag = h->rectHistoryCount - h->maskRingCount;
-        EXPECT_TRUE(lag == 0 || lag == 1) << k;
+        // After a good call, ring entry i and rectangle entry i are the same
+        // earlier call: the rectangles lead by the current one.
+        ASSERT_EQ(DLX_ComputeMaskTracked(h, sc.img.get(), sc.faces.get(), m.get()), 0);
+        testing::internal::GetCapturedStdout();
+        EXPECT_EQ(h->rectHistoryCount - h->maskRingCount, 1) << k;
         DLX_Release(h);
         ASSERT_TRUE(pool.Whole()) << k;
         if (used < k) break;

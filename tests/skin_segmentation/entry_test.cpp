@@ -155,14 +155,14 @@ TEST(OneShotRoad, MadeOutputBelongsToTheHandle) {
 }
 
 TEST(OneShotRoad, FailureSweep) {
-    Scene sc(false, 320, 240, 2);
+    Scene sc(false, 160, 120, 2);
     sc.faces.points.assign(2, std::vector<LmvPoint>());
     for (bool made : {false, true}) {
         int64_t k = 1;
         for (;; ++k) {
             TestPool pool(32 << 20);
             DlxHandle *h = nullptr;
-            OwnedMask mask(320, 240);
+            OwnedMask mask(80, 60);
             DlxMask empty{};
             int32_t rc;
             int64_t used;

@@ -139,6 +139,7 @@ typedef struct DlxGraph {
     int32_t orphanFree;
     DlxOrphan *orphanBlocks; /* one record per node, made when the solve starts */
     int32_t orphanBlockSize;
+    int32_t orphanUnused; /* first record never handed out */
 } DlxGraph;
 
 enum { DLX_FREE = -1, DLX_TERMINAL = -2, DLX_ORPHAN = -3 };

@@ -10,6 +10,10 @@ constexpr int32_t kInfiniteDist = 0x7FFFFFFF;
 
 inline bool InSink(const DlxNode &n) { return (n.flags & kSinkFlag) != 0; }
 
+// Arc pairs start at even indices, so an arc's sister is its index ^ 1; the
+// hot loops use that in place of a dependent load of the sister field.
+inline int32_t Sister(int32_t a) { return a ^ 1; }
+
 void SetActive(DlxGraph *g, int32_t i) {
     DlxNode &n = g->nodes[i];
     if (n.next != -1) return;
@@ -43,11 +47,16 @@ int32_t NextActive(DlxGraph *g) {
     }
 }
 
-// Every node is an orphan at most once at a time, so the free list of one
-// record per node never runs dry.
+// Every node is an orphan at most once at a time, so one record per node
+// never runs dry. Records never used before are taken in index order past
+// orphanBlockSize's high-water mark, so the array needs no set-up pass.
 int32_t NewOrphanRecord(DlxGraph *g) {
-    const int32_t r = g->orphanFree;
-    g->orphanFree = g->orphanBlocks[r].next;
+    int32_t r = g->orphanFree;
+    if (r != -1) {
+        g->orphanFree = g->orphanBlocks[r].next;
+    } else {
+        r = g->orphanUnused++;
+    }
     g->orphanBlocks[r].next = -1;
     return r;
 }
@@ -81,11 +90,11 @@ void Augment(DlxGraph *g, int32_t middle) {
     DlxNode *nodes = g->nodes;
     DlxArc *arcs = g->arcs;
     int32_t bottleneck = arcs[middle].rCap;
-    int32_t i = arcs[arcs[middle].sister].head;
+    int32_t i = arcs[Sister(middle)].head;
     for (;;) {
         const int32_t a = nodes[i].parent;
         if (a == DLX_TERMINAL) break;
-        const int32_t c = arcs[arcs[a].sister].rCap;
+        const int32_t c = arcs[Sister(a)].rCap;
         if (bottleneck > c) bottleneck = c;
         i = arcs[a].head;
     }
@@ -99,15 +108,15 @@ void Augment(DlxGraph *g, int32_t middle) {
     }
     if (bottleneck > -nodes[i].trCap) bottleneck = -nodes[i].trCap;
 
-    arcs[arcs[middle].sister].rCap += bottleneck;
+    arcs[Sister(middle)].rCap += bottleneck;
     arcs[middle].rCap -= bottleneck;
-    i = arcs[arcs[middle].sister].head;
+    i = arcs[Sister(middle)].head;
     for (;;) {
         const int32_t a = nodes[i].parent;
         if (a == DLX_TERMINAL) break;
         arcs[a].rCap += bottleneck;
-        arcs[arcs[a].sister].rCap -= bottleneck;
-        if (arcs[arcs[a].sister].rCap == 0) SetOrphanFront(g, i);
+        arcs[Sister(a)].rCap -= bottleneck;
+        if (arcs[Sister(a)].rCap == 0) SetOrphanFront(g, i);
         i = arcs[a].head;
     }
     nodes[i].trCap -= bottleneck;
@@ -116,7 +125,7 @@ void Augment(DlxGraph *g, int32_t middle) {
     for (;;) {
         const int32_t a = nodes[i].parent;
         if (a == DLX_TERMINAL) break;
-        arcs[arcs[a].sister].rCap += bottleneck;
+        arcs[Sister(a)].rCap += bottleneck;
         arcs[a].rCap -= bottleneck;
         if (arcs[a].rCap == 0) SetOrphanFront(g, i);
         i = arcs[a].head;
@@ -136,7 +145,7 @@ void ProcessOrphan(DlxGraph *g, int32_t i) {
     int32_t dmin = kInfiniteDist;
     const int32_t time = g->time;
     for (int32_t a0 = nodes[i].first; a0 != -1; a0 = arcs[a0].next) {
-        const int32_t cap = kSink ? arcs[a0].rCap : arcs[arcs[a0].sister].rCap;
+        const int32_t cap = kSink ? arcs[a0].rCap : arcs[Sister(a0)].rCap;
         if (cap == 0) continue;
         int32_t j = arcs[a0].head;
         if (InSink(nodes[j]) != kSink || nodes[j].parent == DLX_FREE) continue;
@@ -180,7 +189,7 @@ void ProcessOrphan(DlxGraph *g, int32_t i) {
         const int32_t j = arcs[a0].head;
         const int32_t a = nodes[j].parent;
         if (InSink(nodes[j]) != kSink || a == DLX_FREE) continue;
-        const int32_t cap = kSink ? arcs[a0].rCap : arcs[arcs[a0].sister].rCap;
+        const int32_t cap = kSink ? arcs[a0].rCap : arcs[Sister(a0)].rCap;
         if (cap != 0) SetActive(g, j);
         if (a != DLX_TERMINAL && a != DLX_ORPHAN && arcs[a].head == i) SetOrphanRear(g, j);
     }
@@ -214,8 +223,8 @@ int32_t MaxFlowInit(MemPool *mem, DlxGraph *g, int32_t nodeBound) {
     Mem_Free(mem, g->orphanBlocks);
     g->orphanBlocks = Mem_AllocArray<DlxOrphan>(mem, static_cast<uint64_t>(records));
     if (g->orphanBlocks == nullptr) return DLX_ERR_NOMEM;
-    for (int32_t r = 0; r < records; ++r) g->orphanBlocks[r] = {0, r + 1 < records ? r + 1 : -1};
-    g->orphanFree = 0;
+    g->orphanUnused = 0;
+    g->orphanFree = -1;
     g->orphanFirst = g->orphanLast = -1;
     g->time = 0;
     g->activeFirst0 = g->activeLast0 = g->activeFirst1 = g->activeLast1 = -1;
@@ -242,6 +251,8 @@ int32_t MaxFlowInit(MemPool *mem, DlxGraph *g, int32_t nodeBound) {
 
 }  // namespace
 
+// Records are written whole when a node or an arc pair is added and nothing
+// reads past the counts, so the arrays are not cleared first.
 int32_t DLX_GraphInit(MemPool *mem, DlxGraph *g, int32_t nodes, int32_t arcs) {
     if (g == nullptr) return DLX_ERR_NULLARG;
     *g = DlxGraph{};
@@ -255,7 +266,6 @@ int32_t DLX_GraphInit(MemPool *mem, DlxGraph *g, int32_t nodes, int32_t arcs) {
             *g = DlxGraph{};
             return DLX_ERR_NOMEM;
         }
-        Mem_Set(g->arcs, 0, static_cast<uint32_t>(sizeof(DlxArc) * static_cast<uint64_t>(arcs)));
     }
     if (nodes >= 1) {
         g->nodes = Mem_AllocArray<DlxNode>(mem, static_cast<uint64_t>(nodes));
@@ -264,7 +274,6 @@ int32_t DLX_GraphInit(MemPool *mem, DlxGraph *g, int32_t nodes, int32_t arcs) {
             *g = DlxGraph{};
             return DLX_ERR_NOMEM;
         }
-        Mem_Set(g->nodes, 0, static_cast<uint32_t>(sizeof(DlxNode) * static_cast<uint64_t>(nodes)));
     }
     return 0;
 }
@@ -324,7 +333,7 @@ int32_t DLX_MaxFlow(MemPool *mem, DlxGraph *g, int32_t nodeBound) {
                 DlxNode &nj = nodes[j];
                 if (nj.parent == DLX_FREE) {
                     nj.flags &= ~kSinkFlag;
-                    nj.parent = arcs[a].sister;
+                    nj.parent = Sister(a);
                     nj.ts = ni.ts;
                     nj.dist = ni.dist + 1;
                     SetActive(g, j);
@@ -332,27 +341,27 @@ int32_t DLX_MaxFlow(MemPool *mem, DlxGraph *g, int32_t nodeBound) {
                     connect = a;
                     break;
                 } else if (nj.ts <= ni.ts && nj.dist > ni.dist) {
-                    nj.parent = arcs[a].sister;
+                    nj.parent = Sister(a);
                     nj.ts = ni.ts;
                     nj.dist = ni.dist + 1;
                 }
             }
         } else {
             for (int32_t a = ni.first; a != -1; a = arcs[a].next) {
-                if (arcs[arcs[a].sister].rCap == 0) continue;
+                if (arcs[Sister(a)].rCap == 0) continue;
                 const int32_t j = arcs[a].head;
                 DlxNode &nj = nodes[j];
                 if (nj.parent == DLX_FREE) {
                     nj.flags |= kSinkFlag;
-                    nj.parent = arcs[a].sister;
+                    nj.parent = Sister(a);
                     nj.ts = ni.ts;
                     nj.dist = ni.dist + 1;
                     SetActive(g, j);
                 } else if (!InSink(nj)) {
-                    connect = arcs[a].sister;
+                    connect = Sister(a);
                     break;
                 } else if (nj.ts <= ni.ts && nj.dist > ni.dist) {
-                    nj.parent = arcs[a].sister;
+                    nj.parent = Sister(a);
                     nj.ts = ni.ts;
                     nj.dist = ni.dist + 1;
                 }

@@ -25,15 +25,14 @@ struct Progress {
 int32_t Elapsed(uint32_t start) { return static_cast<int32_t>(_GetTickMs() - start); }
 
 void RunStep(const LmvPipelineStep &step, LmvStepContext &ctx) {
-    const bool enabled = _StateNibble(step.state(*ctx.param), ctx.face) == LMV_STATE_ENABLED;
+    const bool enabled = _FeatureEnabled(step.feature, *ctx.param, ctx.face);
     switch (step.kind) {
     case LmvStepKind::kNever:
         _LogPrintf(step.skipLine, step.number, ctx.face);
         return;
     case LmvStepKind::kComplexion: {
-        // Skin brightening runs whenever it or foundation is on.
-        const bool foundation = _StateNibble(ctx.param->foundation.state, ctx.face) == LMV_STATE_ENABLED;
-        ctx.complexionRan = enabled || foundation;
+        // Skin brightening runs whenever it or foundation (its partner) is on.
+        ctx.complexionRan = enabled || _FeatureEnabled(step.partner, *ctx.param, ctx.face);
         if (!ctx.complexionRan) {
             _LogPrintf(step.skipLine, step.number, ctx.face);
             return;

@@ -92,12 +92,30 @@ void RunContactLen(Ctx &c, const Step &) {
     _LogFailure("PMR_ContactLen", PMR_ContactLen(c.pmr, c.makeupImage, 0, 0));
 }
 
-void RunCatchLight(Ctx &c, const Step &) {
-    const LmvModelParam &g = c.param->catchLight;
-    _LogFailure("PMR_SetLightIntensity", PMR_SetLightIntensity(c.pmr, g.level));
-    if (g.model != nullptr) _LogFailure("PMR_SetLightShape", PMR_SetLightShape(c.pmr, Model(g.model)));
-    _LogFailure("PMR_CatchLight", PMR_CatchLight(c.pmr, c.makeupImage, 0, 0));
+// A level, the template when one is set, the effect: catch light and lip tattoos.
+struct LevelModelCalls {
+    int32_t (*setLevel)(PmrEngine *, int32_t);
+    const char *levelLabel;
+    int32_t (*setModel)(PmrEngine *, const PmrModel *);
+    const char *modelLabel;
+    int32_t (*draw)(PmrEngine *, const PmrImage *, int32_t, int32_t);
+    const char *drawLabel;
+};
+
+void RunLevelModel(Ctx &c, const LmvModelParam &g, const LevelModelCalls &calls) {
+    _LogFailure(calls.levelLabel, calls.setLevel(c.pmr, g.level));
+    if (g.model != nullptr) _LogFailure(calls.modelLabel, calls.setModel(c.pmr, Model(g.model)));
+    _LogFailure(calls.drawLabel, calls.draw(c.pmr, c.makeupImage, 0, 0));
 }
+
+constexpr LevelModelCalls kCatchLightCalls = {
+    PMR_SetLightIntensity, "PMR_SetLightIntensity", PMR_SetLightShape, "PMR_SetLightShape",
+    PMR_CatchLight, "PMR_CatchLight"};
+constexpr LevelModelCalls kLipTattoosCalls = {
+    PMR_SetLipTattoosIntensity, "PMR_SetLipTattoosIntensity", PMR_SetLipTattoosModel, "PMR_SetLipTattoosModel",
+    PMR_LipTattoos, "PMR_LipTattoos"};
+
+void RunCatchLight(Ctx &c, const Step &) { RunLevelModel(c, c.param->catchLight, kCatchLightCalls); }
 
 // Eye line and eye lash share their shape: an upper model, a lower state of
 // their own (the step's partner row) and a lower model; without a lower
@@ -142,13 +160,31 @@ constexpr LineCalls kEyeLashCalls = {
 void RunEyeLine(Ctx &c, const Step &step) { RunLine(c, step, c.param->eyeLiner, kEyeLineCalls); }
 void RunEyeLash(Ctx &c, const Step &step) { RunLine(c, step, c.param->eyeLash, kEyeLashCalls); }
 
+// A list of one level goes through the single setter, any other count
+// through the list setter.
+struct LevelListCalls {
+    int32_t (*setOne)(PmrEngine *, int32_t);
+    const char *oneLabel;
+    int32_t (*setList)(PmrEngine *, const int32_t *, int32_t);
+    const char *listLabel;
+};
+
+void SetLevels(Ctx &c, const LmvMultiLevel &levels, const LevelListCalls &calls) {
+    if (levels.count == 1)
+        _LogFailure(calls.oneLabel, calls.setOne(c.pmr, levels.level[0]));
+    else
+        _LogFailure(calls.listLabel, calls.setList(c.pmr, levels.level, ListCount(levels.count)));
+}
+
+constexpr LevelListCalls kEyeShadowLevels = {
+    PMR_SetEyeShadowIntensity, "PMR_SetEyeShadowIntensity", PMR_SetEyeShadowMultiIntensity,
+    "PMR_SetEyeShadowMultiIntensity"};
+constexpr LevelListCalls kBlushLevels = {
+    PMR_SetBlushIntensity, "PMR_SetBlushIntensity", PMR_SetBlushMultiIntensity, "PMR_SetBlushMultiIntensity"};
+
 void RunEyeShadow(Ctx &c, const Step &) {
     const LmvEyeShadowParam &g = c.param->eyeShadow;
-    if (g.levels.count == 1)
-        _LogFailure("PMR_SetEyeShadowIntensity", PMR_SetEyeShadowIntensity(c.pmr, g.levels.level[0]));
-    else
-        _LogFailure("PMR_SetEyeShadowMultiIntensity",
-                    PMR_SetEyeShadowMultiIntensity(c.pmr, g.levels.level, ListCount(g.levels.count)));
+    SetLevels(c, g.levels, kEyeShadowLevels);
     const int32_t colours = ListCount(g.colours.count);
     _LogFailure("PMR_SetEyeShadowMultiColor", PMR_SetEyeShadowMultiColor(c.pmr, Words(g.colours.colour), colours));
     if (g.model != nullptr) _LogFailure("PMR_SetEyeShadowModel", PMR_SetEyeShadowModel(c.pmr, Model(g.model)));
@@ -164,11 +200,7 @@ void RunEyeShadow(Ctx &c, const Step &) {
 void RunBlush(Ctx &c, const Step &) {
     const LmvBlushParam &g = c.param->blush;
     if (g.model != nullptr) _LogFailure("PMR_SetBlushModel", PMR_SetBlushModel(c.pmr, Model(g.model)));
-    if (g.levels.count == 1)
-        _LogFailure("PMR_SetBlushIntensity", PMR_SetBlushIntensity(c.pmr, g.levels.level[0]));
-    else
-        _LogFailure("PMR_SetBlushMultiIntensity",
-                    PMR_SetBlushMultiIntensity(c.pmr, g.levels.level, ListCount(g.levels.count)));
+    SetLevels(c, g.levels, kBlushLevels);
     _LogFailure("PMR_SetBlushMultiColor",
                 PMR_SetBlushMultiColor(c.pmr, Words(g.colours.colour), ListCount(g.colours.count)));
     _LogFailure("PMR_Blush", PMR_Blush(c.pmr, c.makeupImage, 0, 0));
@@ -184,12 +216,7 @@ void RunLipstick(Ctx &c, const Step &) {
     _LogFailure("PMR_LipStick", PMR_LipStick(c.pmr, c.makeupImage, 0, 0));
 }
 
-void RunLipTattoos(Ctx &c, const Step &) {
-    const LmvModelParam &g = c.param->lipTattoos;
-    _LogFailure("PMR_SetLipTattoosIntensity", PMR_SetLipTattoosIntensity(c.pmr, g.level));
-    if (g.model != nullptr) _LogFailure("PMR_SetLipTattoosModel", PMR_SetLipTattoosModel(c.pmr, Model(g.model)));
-    _LogFailure("PMR_LipTattoos", PMR_LipTattoos(c.pmr, c.makeupImage, 0, 0));
-}
+void RunLipTattoos(Ctx &c, const Step &) { RunLevelModel(c, c.param->lipTattoos, kLipTattoosCalls); }
 
 // ---- reshape pass -----------------------------------------------------------
 

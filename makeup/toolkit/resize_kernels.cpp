@@ -40,12 +40,19 @@ struct Edges {
     }
 };
 
-// floor(n / area) as (n * m) >> 24 with m = floor(2^24 / area) + 1: exact while
-// n * (m * area - 2^24) < 2^24, which n <= 255 * area <= 255 * 256 keeps.
-uint32_t Reciprocal(uint32_t area) { return (uint32_t{1} << 24) / area + 1; }
-
 constexpr int32_t kColumns = 256;  // target columns per chunk
 constexpr int32_t kSamples = 3 * kColumns;
+
+// floor(n / area) in 16-bit lanes for n <= 255 * area <= 65280: q = (n * m) >> 16
+// with m = min(floor(2^16 / area), 2^16 - 1) is the quotient or one below it,
+// and one step on the remainder corrects it.
+struct Divisor {
+    uint16_t area[kSamples], m[kSamples];
+    void Set(int32_t j, uint32_t cellArea) {
+        area[j] = static_cast<uint16_t>(cellArea);
+        m[j] = static_cast<uint16_t>(cellArea > 1 ? 65536 / cellArea : 65535);
+    }
+};
 
 // The bilinear cell sum c (p00 b + p01 a) + d (p10 b + p11 a) is
 // b H(sy) + a H(sy1) with H(row) = c p(sx, row) + d p(sx1, row). H is taken
@@ -55,7 +62,7 @@ constexpr int32_t kSamples = 3 * kColumns;
                                                  uint8_t *dst, int32_t dstPitch, int32_t dstW, int32_t dstH) {
     int32_t offset0[kColumns], offset1[kColumns];  // bytes of p(sx) and p(sx1) in a source row
     uint16_t weight0[kColumns], weight1[kColumns];  // c = x1 - x and d = x - x0
-    uint32_t recipLow[kSamples], recipHigh[kSamples];
+    Divisor divLow, divHigh;  // cells rowsLow and rowsLow + 1 high
     uint16_t hRows[2][kSamples];
     const int64_t rowsLow = dstH / srcH;  // cell heights are rowsLow or rowsLow + 1
     Edges cols(srcW, dstW);
@@ -71,11 +78,9 @@ constexpr int32_t kSamples = 3 * kColumns;
             weight0[i] = static_cast<uint16_t>(cols.hi - x);
             weight1[i] = static_cast<uint16_t>(x - cols.lo);
             const uint32_t width = static_cast<uint32_t>(cols.hi - cols.lo);
-            const uint32_t low = rowsLow > 0 ? Reciprocal(width * static_cast<uint32_t>(rowsLow)) : 0;
-            const uint32_t high = Reciprocal(width * static_cast<uint32_t>(rowsLow + 1));
             for (int c = 0; c < 3; ++c) {
-                recipLow[3 * i + c] = low;
-                recipHigh[3 * i + c] = high;
+                divLow.Set(3 * i + c, rowsLow > 0 ? width * static_cast<uint32_t>(rowsLow) : 1);
+                divHigh.Set(3 * i + c, width * static_cast<uint32_t>(rowsLow + 1));
             }
         }
         int64_t held[2] = {-1, -1};  // source row in each H buffer
@@ -102,13 +107,18 @@ constexpr int32_t kSamples = 3 * kColumns;
             const uint16_t *h0 = rowH(sy);
             const uint16_t *h1 = rowH(sy1);
             const uint32_t height = static_cast<uint32_t>(rows.hi - rows.lo);
-            const uint32_t *recip = height == rowsLow ? recipLow : recipHigh;
+            const Divisor &div = height == rowsLow ? divLow : divHigh;
+            const uint16_t *area = div.area, *m = div.m;
             const int32_t samples = 3 * n;
             for (int64_t y = rows.lo; y < rows.hi; ++y) {
-                const uint32_t a = static_cast<uint32_t>(y - rows.lo), b = height - a;
+                const uint16_t a = static_cast<uint16_t>(y - rows.lo), b = static_cast<uint16_t>(height - a);
                 uint8_t *d = dst + y * dstPitch + 3 * int64_t{x0};
-                for (int32_t j = 0; j < samples; ++j)
-                    d[j] = static_cast<uint8_t>(((b * h0[j] + a * h1[j]) * recip[j]) >> 24);
+                for (int32_t j = 0; j < samples; ++j) {
+                    const uint16_t sum = static_cast<uint16_t>(b * h0[j] + a * h1[j]);
+                    uint16_t q = static_cast<uint16_t>((uint32_t{sum} * m[j]) >> 16);
+                    q = static_cast<uint16_t>(q + (static_cast<uint16_t>(sum - q * area[j]) >= area[j]));
+                    d[j] = static_cast<uint8_t>(q);
+                }
             }
         }
     }

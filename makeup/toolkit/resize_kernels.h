@@ -31,8 +31,8 @@ Kernels BaselineKernels();
 Kernels Avx2Kernels();    // only where HasAvx2()
 const Kernels &Active();  // the variant this processor runs
 
-// The fast bilinear divides through a 32-bit reciprocal, exact for cells of
-// at most 256 pixels; sizes with larger cells take the plain path.
+// The fast bilinear keeps its sums and quotients in 16-bit lanes, exact for
+// cells of at most 256 pixels; sizes with larger cells take the plain path.
 bool Bilinear3Fits(int32_t srcW, int32_t srcH, int32_t dstW, int32_t dstH);
 
 // The plain paths (resize_plane.cpp, resample.cpp).

@@ -59,13 +59,18 @@ TEST(PmrResizeFast, HalfSizeMeanEqualsThePlainBlockMean) {
     EXPECT_EQ(viaEntry, plain);
 }
 
-// The bilinear kernel's division: (n * (2^24 / area + 1)) >> 24 in 32 bits is
-// n / area for every numerator a cell of up to 256 pixels can reach.
-TEST(PmrResizeFast, BilinearReciprocalIsExactUpTo256Pixels) {
+// The bilinear kernel's division in 16-bit lanes: q = (n * m) >> 16 with
+// m = min(2^16 / area, 2^16 - 1), plus one where the remainder is still at
+// least the area, is n / area for every numerator a cell of up to 256 pixels
+// reaches (n <= 255 * area).
+TEST(PmrResizeFast, BilinearDivisionIsExactUpTo256Pixels) {
     for (uint32_t area = 1; area <= 256; ++area) {
-        const uint32_t m = (uint32_t{1} << 24) / area + 1;
-        for (uint32_t n = 0; n <= 255 * area; ++n)
-            if (((n * m) >> 24) != n / area) FAIL() << area << " " << n;
+        const uint32_t m = area > 1 ? 65536 / area : 65535;
+        for (uint32_t n = 0; n <= 255 * area; ++n) {
+            uint32_t q = (n * m) >> 16;
+            q += static_cast<uint16_t>(n - q * area) >= area;
+            if (q != n / area) FAIL() << area << " " << n;
+        }
     }
     EXPECT_TRUE(pmr_resize::Bilinear3Fits(7, 9, 112, 144));    // 16 x 16 cells
     EXPECT_FALSE(pmr_resize::Bilinear3Fits(7, 9, 113, 144));   // 17 x 16

@@ -9,6 +9,7 @@
 
 #include "makeup/pmr_format.h"
 #include "makeup/toolkit/pmr_image.h"
+#include "makeup/toolkit/resize_kernels.h"
 
 #ifdef TERNAVO_HAVE_OPENCV
 #include <opencv2/core.hpp>
@@ -63,6 +64,25 @@ void ResampleOf(benchmark::State &state, Size2 z, uint32_t format, int mode) {
     }
 }
 
+// The fast kernels' baseline variant, which processors without AVX2 run.
+void BaselineMean(benchmark::State &state, Size2 z) {
+    Image src(PMR_FMT_PLANES1, z.sw, z.sh), dst(PMR_FMT_PLANES1, z.dw, z.dh);
+    const pmr_resize::Kernels k = pmr_resize::BaselineKernels();
+    for (auto _ : state) {
+        k.mean2x2(src.img.plane[0], src.img.pitch[0], dst.img.plane[0], dst.img.pitch[0], z.dw, z.dh);
+        benchmark::DoNotOptimize(dst.img.plane[0][0]);
+    }
+}
+
+void BaselineBilinear(benchmark::State &state, Size2 z) {
+    Image src(PMR_FMT_COLOR24, z.sw, z.sh), dst(PMR_FMT_COLOR24, z.dw, z.dh);
+    const pmr_resize::Kernels k = pmr_resize::BaselineKernels();
+    for (auto _ : state) {
+        k.bilinear3(src.img.plane[0], src.img.pitch[0], z.sw, z.sh, dst.img.plane[0], dst.img.pitch[0], z.dw, z.dh);
+        benchmark::DoNotOptimize(dst.img.plane[0][0]);
+    }
+}
+
 #ifdef TERNAVO_HAVE_OPENCV
 void Cv(benchmark::State &state, Size2 z, int type, int interpolation, int planes420) {
     cv::setNumThreads(1);
@@ -94,12 +114,15 @@ void Register() {
         benchmark::RegisterBenchmark(("plane_mode0/" + n).c_str(), PlaneMode, z, 0);
         if (z.Shrink()) {
             benchmark::RegisterBenchmark(("plane_mode3/" + n).c_str(), PlaneMode, z, 3);
+            if (z.sw / z.dw == 2 && z.sh / z.dh == 2)
+                benchmark::RegisterBenchmark(("plane_mode3_baseline/" + n).c_str(), BaselineMean, z);
             benchmark::RegisterBenchmark(("plane_mode1/" + n).c_str(), PlaneMode, z, 1);
             benchmark::RegisterBenchmark(("yuyv_pairs/" + n).c_str(), ResampleOf, z, PMR_FMT_YUYV, 0);
             benchmark::RegisterBenchmark(("i420_nearest/" + n).c_str(), ResampleOf, z, PMR_FMT_I420, 0);
             benchmark::RegisterBenchmark(("nv12_nearest/" + n).c_str(), ResampleOf, z, PMR_FMT_NV12, 0);
         } else {
             benchmark::RegisterBenchmark(("color24_bilinear/" + n).c_str(), ResampleOf, z, PMR_FMT_COLOR24, 0);
+            benchmark::RegisterBenchmark(("color24_bilinear_baseline/" + n).c_str(), BaselineBilinear, z);
         }
 #ifdef TERNAVO_HAVE_OPENCV
         benchmark::RegisterBenchmark(("cv_nearest_8uc1/" + n).c_str(), Cv, z, CV_8UC1, cv::INTER_NEAREST, 0);

@@ -1,6 +1,7 @@
 // Resampling an image into another size or layout.
 #include "makeup/toolkit/pixel_layouts.h"
 #include "makeup/toolkit/pmr_image.h"
+#include "makeup/toolkit/resize_kernels.h"
 
 namespace {
 
@@ -231,7 +232,22 @@ struct BilinearKernel {
     static void Run(const PmrImage *src, PmrImage *dst, A a = A{}) { EnlargeBilinear(src, dst, Access<A>{a}); }
 };
 
+// Layouts of three bytes a pixel in stored order, which the bilinear
+// kernel treats byte by byte.
+bool ThreeBytes(uint32_t format) {
+    switch (format) {
+    case PMR_FMT_YUV24:
+    case PMR_FMT_COLOR24:
+    case PMR_FMT_COLOR24_ALT:
+    case PMR_FMT_COLOR24_B:
+    case PMR_FMT_COLOR24_C: return true;
+    default: return false;
+    }
+}
+
 }  // namespace
+
+void pmr_resize::EnlargePlain(const PmrImage *src, PmrImage *dst) { Dispatch<BilinearKernel>(src, dst); }
 
 void PmrImg_Resample(const PmrImage *src, PmrImage *dst, int32_t mode) {
     if (src->width < 1 || src->height < 1 || dst->width < 1 || dst->height < 1) return;
@@ -247,6 +263,12 @@ void PmrImg_Resample(const PmrImage *src, PmrImage *dst, int32_t mode) {
             ShrinkColor24Mean(src, dst);
         else
             Dispatch<NearestKernel>(src, dst);
+        return;
+    }
+    if (src->format == dst->format && ThreeBytes(src->format) &&
+        pmr_resize::Bilinear3Fits(src->width, src->height, dst->width, dst->height)) {
+        pmr_resize::Active().bilinear3(src->plane[0], src->pitch[0], src->width, src->height, dst->plane[0],
+                                       dst->pitch[0], dst->width, dst->height);
         return;
     }
     Dispatch<BilinearKernel>(src, dst);

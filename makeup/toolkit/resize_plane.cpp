@@ -2,6 +2,7 @@
 #include <algorithm>
 
 #include "makeup/toolkit/pmr_image.h"
+#include "makeup/toolkit/resize_kernels.h"
 
 namespace {
 
@@ -70,19 +71,6 @@ void BlockMean(const uint8_t *src, int32_t srcPitch, int32_t srcW, int32_t srcH,
     const uint32_t k32 = area <= (int64_t{1} << 22) ? static_cast<uint32_t>(k) : 0;
     // Whole blocks per chunk; a block wider than the chunk is summed in place.
     const int32_t blocksPerChunk = (fx <= kChunk && fy <= 65536) ? kChunk / fx : 0;  // sums stay in 32 bits
-    if (fx == 2 && fy == 2) {
-        // The common half-size case in one pass over both rows.
-        const uint32_t k2 = static_cast<uint32_t>(k);
-        for (int32_t y = 0; y < dstH; ++y) {
-            const uint8_t *s0 = SrcRow(src, srcPitch, int64_t{y} * 2);
-            const uint8_t *s1 = s0 + srcPitch;
-            uint8_t *d = dst + static_cast<int64_t>(y) * dstPitch;
-            for (int32_t x = 0; x < dstW; ++x)
-                d[x] = static_cast<uint8_t>(
-                    ((static_cast<uint32_t>(s0[2 * x]) + s0[2 * x + 1] + s1[2 * x] + s1[2 * x + 1]) * k2) >> 23);
-        }
-        return;
-    }
     for (int32_t y = 0; y < dstH; ++y) {
         const uint8_t *rows = SrcRow(src, srcPitch, int64_t{y} * fy);
         uint8_t *d = dst + static_cast<int64_t>(y) * dstPitch;
@@ -122,6 +110,11 @@ void BlockMean(const uint8_t *src, int32_t srcPitch, int32_t srcW, int32_t srcH,
 
 }  // namespace
 
+void pmr_resize::BlockMeanPlain(const uint8_t *src, int32_t srcPitch, int32_t srcW, int32_t srcH, uint8_t *dst,
+                                int32_t dstPitch, int32_t dstW, int32_t dstH) {
+    BlockMean(src, srcPitch, srcW, srcH, dst, dstPitch, dstW, dstH);
+}
+
 void PmrImg_ResizePlane(const uint8_t *src, int32_t srcPitch, int32_t srcW, int32_t srcH, uint8_t *dst,
                         int32_t dstPitch, int32_t dstW, int32_t dstH, int32_t mode) {
     if (srcW < 1 || srcH < 1 || dstW < 1 || dstH < 1) return;
@@ -133,7 +126,13 @@ void PmrImg_ResizePlane(const uint8_t *src, int32_t srcPitch, int32_t srcW, int3
         switch (mode) {
         case 0: Nearest(src, srcPitch, srcW, srcH, dst, dstPitch, dstW, dstH); break;
         case 1: BlockPeak(src, srcPitch, srcW, srcH, dst, dstPitch, dstW, dstH); break;
-        case 3: BlockMean(src, srcPitch, srcW, srcH, dst, dstPitch, dstW, dstH); break;
+        case 3:
+            // Half size, the common case, has its own kernel.
+            if (srcW / dstW == 2 && srcH / dstH == 2)
+                pmr_resize::Active().mean2x2(src, srcPitch, dst, dstPitch, dstW, dstH);
+            else
+                BlockMean(src, srcPitch, srcW, srcH, dst, dstPitch, dstW, dstH);
+            break;
         default: break;
         }
         return;

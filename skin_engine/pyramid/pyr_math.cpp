@@ -1,0 +1,139 @@
+// Fast square root, table inverse cosine and tangent, green-to-red ratio.
+#include "skin_engine/pyramid/pyr_math.h"
+
+#include <stddef.h>
+
+#include <array>
+#include <bit>
+
+namespace {
+
+// cos of a first-quadrant angle in double, for building the table at compile
+// time: Taylor series of cos or sin about 0, whichever argument is smaller.
+constexpr double Series(double x, bool sine) {
+    const double x2 = x * x;
+    double term = sine ? x : 1.0;
+    double sum = term;
+    for (int k = sine ? 1 : 0; k < 40; k++) {
+        const int a = sine ? 2 * k : 2 * k + 1, b = a + 1;
+        term = -term * x2 / ((double)a * (double)b);
+        sum += term;
+        if (k > 20 && term == 0.0) break;
+    }
+    return sum;
+}
+
+constexpr double QuarterDegreeCos(int i) {
+    constexpr double kPi = 3.14159265358979323846;
+    const double angle = (double)i * (kPi / 720.0);
+    return i <= 180 ? Series(angle, false) : Series(kPi / 2.0 - angle, true);
+}
+
+// 1024 cos with the fraction dropped. The only entries that are whole in
+// exact arithmetic (0 and 60 degrees) must not fall one short from a last-bit
+// rounding; every other entry is at least 1e-5 from a whole number.
+constexpr std::array<uint16_t, 360> MakeCosTable() {
+    std::array<uint16_t, 360> t{};
+    for (int i = 0; i < 360; i++) t[i] = (uint16_t)(int)(1024.0 * QuarterDegreeCos(i) + 1e-9);
+    return t;
+}
+
+constexpr std::array<uint32_t, 256> MakeReciprocalTable() {
+    std::array<uint32_t, 256> t{};
+    for (uint32_t i = 1; i < 256; i++) t[i] = (1u << 25) / i;
+    return t;
+}
+
+constexpr std::array<uint16_t, 360> kCos = MakeCosTable();
+constexpr std::array<uint32_t, 256> kReciprocal = MakeReciprocalTable();
+
+static_assert(kCos[0] == 1024 && kCos[1] == 1023 && kCos[180] == 724 && kCos[240] == 512);
+static_assert(kCos[222] == 579 && kCos[253] == 460 && kCos[254] == 456 && kCos[358] == 8 && kCos[359] == 4);
+static_assert(kReciprocal[1] == (1u << 25) && kReciprocal[0] == 0);
+
+inline int32_t Clamp255(int32_t v) { return v < 0 ? 0 : (v > 255 ? 255 : v); }
+
+}  // namespace
+
+const uint16_t *PyrMath_CosTable(void) { return kCos.data(); }
+const uint32_t *PyrMath_ReciprocalTable(void) { return kReciprocal.data(); }
+
+double PyrMath_FastSqrt(float x) {
+    const int32_t bits = std::bit_cast<int32_t>(x);
+    const int32_t h = bits >> 1;
+    // The magic sums wrap in 32 bits, as negative inputs need.
+    const float inverse = std::bit_cast<float>((uint32_t)0x5F3759DFu - (uint32_t)h);
+    const float direct = std::bit_cast<float>((uint32_t)h + 0x1FBCF800u);
+    const double e1 = (double)inverse * (double)x;
+    const double e2 = (double)direct;
+    const double half = (double)0.5f;
+    double y = (e1 + e2) * half;
+    for (int i = 0; i < 3; i++) y = (y + (double)x / y) * half;
+    return y;
+}
+
+int32_t PyrMath_CosIndex(int32_t n) {
+    const uint16_t *T = kCos.data();
+    int32_t lo = 0, hi = 359;
+    do {
+        const int32_t mid = (lo + hi) >> 1;
+        if (n > T[mid]) {
+            if (n >= T[mid - 1]) {
+                hi = mid;
+            } else {
+                lo = mid - 1;
+                hi = mid;
+                break;
+            }
+        } else if (n < T[mid]) {
+            if (n <= T[mid + 1]) {
+                lo = mid;
+            } else {
+                lo = mid;
+                hi = mid + 1;
+                break;
+            }
+        } else {
+            return mid;
+        }
+    } while (hi > lo + 1);
+    return T[lo] - n <= n - T[hi] ? lo : hi;
+}
+
+double PyrMath_Acos(float x) {
+    const float a = x <= 0.0f ? -x : x;
+    // Outside [-1, 1] (and NaN) the nearest entry is index 0; never convert
+    // an out-of-range value.
+    const int32_t n = !(a <= 1.0f) ? 1025 : (int32_t)((double)a * 1024.0 + (double)0.5f);
+    const int32_t i = PyrMath_CosIndex(n);
+    double d = (double)i * 0.25;
+    if (x < 0.0f) d = 180.0 - d;
+    return d * (double)0.017453292f;
+}
+
+double PyrMath_Atan(float t) {
+    const float s = (float)PyrMath_FastSqrt((float)((double)t * (double)t + 1.0));
+    const float c = (float)(1.0 / (double)s);
+    const double r = PyrMath_Acos(c);
+    return t < 0.0f ? -r : r;
+}
+
+uint8_t PyrMath_GreenRedValue(int32_t g, int32_t r) {
+    if (r <= g) return 255;
+    const uint32_t t = kReciprocal[r];
+    return (uint8_t)((t * (uint32_t)g + (t >> 9)) >> 17);
+}
+
+void Pyr_GreenRedRatio(const uint8_t *src, int32_t srcPitch, uint8_t *dst, int32_t dstPitch, int32_t width,
+                       int32_t height) {
+    for (int32_t y = 0; y < height; y++) {
+        const uint8_t *p = src + (ptrdiff_t)y * srcPitch;
+        uint8_t *out = dst + (ptrdiff_t)y * dstPitch;
+        for (int32_t x = 0; x < width; x++, p += 3) {
+            const int32_t cb = p[1] - 128, cr = p[2] - 128;
+            const int32_t g = Clamp255((32768 * p[0] - 11277 * cb - 23401 * cr + 16384) >> 15);
+            const int32_t r = Clamp255((32768 * p[0] + 45941 * cr + 16384) >> 15);
+            out[x] = PyrMath_GreenRedValue(g, r);
+        }
+    }
+}

@@ -1,0 +1,253 @@
+// Arithmetic kernels of the band filter, for unsigned (levels) and signed
+// (bands) 8-bit samples. The vector paths give the byte paths' results.
+#include <string.h>
+
+#include "skin_engine/band_filter/band.h"
+#include "skin_engine/pyramid/pyr_simd.h"
+
+namespace {
+
+inline int32_t Sample(const uint8_t *p, bool sign) { return sign ? (int32_t)(int8_t)*p : (int32_t)*p; }
+inline int32_t Abs(int32_t v) { return v < 0 ? -v : v; }
+inline int32_t Clamp(int32_t v, int32_t lo, int32_t hi) { return v < lo ? lo : (v > hi ? hi : v); }
+inline int32_t Distance(int32_t sad) { return (int32_t)(((int64_t)sad * sad) >> 6); }
+
+template <bool Signed>
+int32_t SadBytes(const uint8_t *a, int32_t pa, const uint8_t *b, int32_t pb) {
+    int32_t sad = 0;
+    for (int32_t y = 0; y < 8; y++)
+        for (int32_t x = 0; x < 8; x++) sad += Abs(Sample(a + y * pa + x, Signed) - Sample(b + y * pb + x, Signed));
+    return sad;
+}
+
+#if PYR_HAVE_SSE2
+// psadbw; signed bytes are biased by 0x80 first, which keeps |a - b|.
+template <bool Signed>
+int32_t SadVector(const uint8_t *a, int32_t pa, const uint8_t *b, int32_t pb) {
+    const __m128i bias = _mm_set1_epi8((char)0x80);
+    __m128i total = _mm_setzero_si128();
+    for (int32_t y = 0; y < 8; y += 2) {
+        __m128i ra = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(a + y * pa)),
+                                        _mm_loadl_epi64(reinterpret_cast<const __m128i *>(a + (y + 1) * pa)));
+        __m128i rb = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(b + y * pb)),
+                                        _mm_loadl_epi64(reinterpret_cast<const __m128i *>(b + (y + 1) * pb)));
+        if (Signed) {
+            ra = _mm_xor_si128(ra, bias);
+            rb = _mm_xor_si128(rb, bias);
+        }
+        total = _mm_add_epi64(total, _mm_sad_epu8(ra, rb));
+    }
+    return _mm_cvtsi128_si32(total) + _mm_cvtsi128_si32(_mm_srli_si128(total, 8));
+}
+#endif
+
+template <bool Signed>
+int32_t Sad(const uint8_t *a, int32_t pa, const uint8_t *b, int32_t pb) {
+#if PYR_HAVE_SSE2
+    if (Pyr_UseSimd()) return SadVector<Signed>(a, pa, b, pb);
+#endif
+    return SadBytes<Signed>(a, pa, b, pb);
+}
+
+inline uint32_t Load16(const uint8_t *acc, int32_t k) {
+    uint16_t v;
+    memcpy(&v, acc + 2 * k, 2);
+    return v;
+}
+inline void Store16(uint8_t *acc, int32_t k, uint32_t v) {
+    const uint16_t s = (uint16_t)v;
+    memcpy(acc + 2 * k, &s, 2);
+}
+inline int32_t Load32(const uint8_t *acc, int32_t k) {
+    int32_t v;
+    memcpy(&v, acc + 4 * k, 4);
+    return v;
+}
+inline void Store32(uint8_t *acc, int32_t k, int32_t v) { memcpy(acc + 4 * k, &v, 4); }
+
+template <bool Signed>
+void Acc16(uint8_t *acc, const uint8_t *p, int32_t pitch, int32_t weight, int32_t B) {
+    for (int32_t y = 0; y < B; y++)
+        for (int32_t x = 0; x < B; x++) {
+            const int32_t k = y * B + x;
+            Store16(acc, k, Load16(acc, k) + (uint32_t)(weight * Sample(p + y * pitch + x, Signed)));
+        }
+}
+
+template <bool Signed>
+void Acc32(uint8_t *acc, const uint8_t *p, int32_t pitch, int32_t weight, int32_t B) {
+    for (int32_t y = 0; y < B; y++)
+        for (int32_t x = 0; x < B; x++) {
+            const int32_t k = y * B + x;
+            Store32(acc, k, Load32(acc, k) + weight * Sample(p + y * pitch + x, Signed));
+        }
+}
+
+// out = ((v - avg) * strength + avg * 256 + 128) >> 8
+inline int32_t Blend(int32_t v, int32_t avg, int32_t strength) {
+    return ((v - avg) * strength + avg * 256 + 128) >> 8;
+}
+
+}  // namespace
+
+int32_t Band_Sad8x8U8Bytes(const uint8_t *a, int32_t pa, const uint8_t *b, int32_t pb) {
+    return SadBytes<false>(a, pa, b, pb);
+}
+
+int32_t Band_Sad8x8S8Bytes(const uint8_t *a, int32_t pa, const uint8_t *b, int32_t pb) {
+    return SadBytes<true>(a, pa, b, pb);
+}
+
+int32_t Band_SumAbs8x8(const uint8_t *a, int32_t pa, const uint8_t *b, int32_t pb, int32_t kind) {
+    if (kind == MRV_KIND_U8) return Sad<false>(a, pa, b, pb);
+    if (kind == MRV_KIND_S8) return Sad<true>(a, pa, b, pb);
+    return 0;
+}
+
+int32_t Band_Sad8x8(const uint8_t *a, int32_t pa, const uint8_t *b, int32_t pb, int32_t kind) {
+    return Distance(Band_SumAbs8x8(a, pa, b, pb, kind));
+}
+
+// Pair distances: the patch at O against the window moved by one sample.
+void Band_PairDistHU8(const uint8_t *O, int32_t S, int32_t *first, int32_t *second) {
+    *first = Distance(Sad<false>(O - 1, S, O, S));
+    *second = Distance(Sad<false>(O + 1, S, O, S));
+}
+void Band_PairDistHS8(const uint8_t *O, int32_t S, int32_t *first, int32_t *second) {
+    *first = Distance(Sad<true>(O - 1, S, O, S));
+    *second = Distance(Sad<true>(O + 1, S, O, S));
+}
+void Band_PairDistVU8(const uint8_t *O, int32_t S, int32_t *first, int32_t *second) {
+    *first = Distance(Sad<false>(O - S, S, O, S));
+    *second = Distance(Sad<false>(O + S, S, O, S));
+}
+void Band_PairDistVS8(const uint8_t *O, int32_t S, int32_t *first, int32_t *second) {
+    *first = Distance(Sad<true>(O - S, S, O, S));
+    *second = Distance(Sad<true>(O + S, S, O, S));
+}
+void Band_PairDistDU8(const uint8_t *O, int32_t S, int32_t *first, int32_t *second) {
+    *first = Sad<false>(O - S - 1, S, O, S);
+    *second = Sad<false>(O + S + 1, S, O, S);
+}
+void Band_PairDistDS8(const uint8_t *O, int32_t S, int32_t *first, int32_t *second) {
+    *first = Sad<true>(O - S - 1, S, O, S);
+    *second = Sad<true>(O + S + 1, S, O, S);
+}
+void Band_PairDistAU8(const uint8_t *O, int32_t S, int32_t *first, int32_t *second) {
+    *first = Sad<false>(O - S + 1, S, O, S);
+    *second = Sad<false>(O + S - 1, S, O, S);
+}
+void Band_PairDistAS8(const uint8_t *O, int32_t S, int32_t *first, int32_t *second) {
+    *first = Sad<true>(O - S + 1, S, O, S);
+    *second = Sad<true>(O + S - 1, S, O, S);
+}
+
+void Band_BlockStats(const uint8_t *window, int32_t pitch, int32_t *sum, int32_t *var, int32_t kind) {
+    if (kind != MRV_KIND_U8 && kind != MRV_KIND_S8) return;
+    const bool sign = kind == MRV_KIND_S8;
+    int32_t s = 0;
+    int64_t squares = 0;
+    for (int32_t y = 0; y < 8; y++)
+        for (int32_t x = 0; x < 8; x++) {
+            const int32_t v = Sample(window + y * pitch + x, sign);
+            s += v;
+            squares += v * v;
+        }
+    *sum = s;
+    *var = (int32_t)(64 * squares - (int64_t)s * s);
+}
+
+void Band_PullToMean(uint8_t *block, int32_t pitch, int32_t t, int32_t strength, int32_t B, int32_t kind) {
+    if (kind != MRV_KIND_U8 && kind != MRV_KIND_S8) return;
+    const bool sign = kind == MRV_KIND_S8;
+    const int32_t lo = sign ? -128 : 0, hi = sign ? 127 : 255;
+    for (int32_t y = 0; y < B; y++)
+        for (int32_t x = 0; x < B; x++) {
+            uint8_t *p = block + y * pitch + x;
+            *p = (uint8_t)Clamp(Blend(Sample(p, sign), t, strength), lo, hi);
+        }
+}
+
+void Band_PullToCoarse(const uint8_t *c, int32_t cp, uint8_t *block, int32_t pitch, int32_t strength, int32_t B,
+                       int32_t kind) {
+    if (kind != MRV_KIND_U8) return;
+    for (int32_t i = 0; i < B / 2; i++)
+        for (int32_t j = 0; j < B / 2; j++) {
+            const int32_t c00 = c[i * cp + j], c01 = c[i * cp + j + 1];
+            const int32_t c10 = c[(i + 1) * cp + j], c11 = c[(i + 1) * cp + j + 1];
+            const int32_t t[4] = {
+                c00, (c00 + c01 + 1) >> 1, (c00 + c10 + 1) >> 1,
+                B == 8 ? (c10 + c11 + 2 * ((c00 + c01 + 1) >> 1) + 2) >> 2 : (c00 + c01 + c10 + c11 + 2) >> 2};
+            for (int32_t q = 0; q < 4; q++) {
+                uint8_t *p = block + (2 * i + (q >> 1)) * pitch + 2 * j + (q & 1);
+                *p = (uint8_t)((*p * strength + t[q] * (256 - strength) + 128) >> 8);
+            }
+        }
+}
+
+void Band_AccPair16U8(uint8_t *acc, const uint8_t *a, int32_t pitch, int32_t weightA, const uint8_t *b,
+                      int32_t weightB, int32_t B) {
+    for (int32_t y = 0; y < B; y++)
+        for (int32_t x = 0; x < B; x++) {
+            const int32_t k = y * B + x;
+            Store16(acc, k, Load16(acc, k) + (uint32_t)(weightA * a[y * pitch + x] + weightB * b[y * pitch + x]));
+        }
+}
+
+void Band_Acc16U8(uint8_t *acc, const uint8_t *p, int32_t pitch, int32_t w, int32_t B) { Acc16<false>(acc, p, pitch, w, B); }
+void Band_Acc16S8(uint8_t *acc, const uint8_t *p, int32_t pitch, int32_t w, int32_t B) { Acc16<true>(acc, p, pitch, w, B); }
+void Band_Acc32U8(uint8_t *acc, const uint8_t *p, int32_t pitch, int32_t w, int32_t B) { Acc32<false>(acc, p, pitch, w, B); }
+void Band_Acc32S8(uint8_t *acc, const uint8_t *p, int32_t pitch, int32_t w, int32_t B) { Acc32<true>(acc, p, pitch, w, B); }
+
+// Last entry first, so no 16-bit entry is overwritten before it is read.
+void Band_WidenU16(uint8_t *acc, int32_t n) {
+    for (int32_t k = n - 1; k >= 0; k--) Store32(acc, k, (int32_t)Load16(acc, k));
+}
+void Band_WidenS16(uint8_t *acc, int32_t n) {
+    for (int32_t k = n - 1; k >= 0; k--) Store32(acc, k, (int32_t)(int16_t)(uint16_t)Load16(acc, k));
+}
+
+// The reciprocal rounds down at exact multiples (W 17, 1700 gives 99); the
+// result lies between v and avg, so it needs no clamp.
+void Band_Norm16U8(const uint8_t *v, int32_t pitch, int32_t W, int32_t strength, int32_t B, uint8_t *dst,
+                   int32_t dstPitch, const uint8_t *acc) {
+    const uint32_t r = 65535u / (uint32_t)W;
+    for (int32_t y = 0; y < B; y++)
+        for (int32_t x = 0; x < B; x++) {
+            const int32_t avg = (int32_t)(((Load16(acc, y * B + x) + ((uint32_t)W >> 1)) * r) >> 16);
+            dst[y * dstPitch + x] = (uint8_t)Blend(v[y * pitch + x], avg, strength);
+        }
+}
+
+void Band_Norm32U8(const uint8_t *v, int32_t pitch, int32_t W, int32_t strength, int32_t B, uint8_t *dst,
+                   int32_t dstPitch, const uint8_t *acc) {
+    for (int32_t y = 0; y < B; y++)
+        for (int32_t x = 0; x < B; x++) {
+            const int32_t avg = (int32_t)(((uint32_t)Load32(acc, y * B + x) + ((uint32_t)W >> 1)) / (uint32_t)W);
+            dst[y * dstPitch + x] = (uint8_t)Clamp(Blend(v[y * pitch + x], avg, strength), 0, 255);
+        }
+}
+
+namespace {
+template <bool Wide>
+void NormSigned(const uint8_t *v, int32_t pitch, int32_t W, int32_t strength, int32_t B, uint8_t *dst,
+                int32_t dstPitch, const uint8_t *acc) {
+    for (int32_t y = 0; y < B; y++)
+        for (int32_t x = 0; x < B; x++) {
+            const int32_t k = y * B + x;
+            const int32_t a = Wide ? Load32(acc, k) : (int32_t)(int16_t)(uint16_t)Load16(acc, k);
+            const int32_t avg = (a + (W >> 1)) / W;  // truncates toward zero
+            dst[y * dstPitch + x] = (uint8_t)(int8_t)Clamp(Blend((int8_t)v[y * pitch + x], avg, strength), -128, 127);
+        }
+}
+}  // namespace
+
+void Band_Norm16S8(const uint8_t *v, int32_t pitch, int32_t W, int32_t strength, int32_t B, uint8_t *dst,
+                   int32_t dstPitch, const uint8_t *acc) {
+    NormSigned<false>(v, pitch, W, strength, B, dst, dstPitch, acc);
+}
+
+void Band_Norm32S8(const uint8_t *v, int32_t pitch, int32_t W, int32_t strength, int32_t B, uint8_t *dst,
+                   int32_t dstPitch, const uint8_t *acc) {
+    NormSigned<true>(v, pitch, W, strength, B, dst, dstPitch, acc);
+}

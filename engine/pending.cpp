@@ -21,7 +21,6 @@ int32_t LMV_LoadParamFromConfig(LmvEngine *, LmvParam *, const uint8_t *, int32_
     return LMV_ERR_NOT_BUILT;
 }
 
-int32_t LMV_DrawFeaturePoints(LmvEngine *, LmvImage *) { return LMV_ERR_NOT_BUILT; }
 
 int32_t LMV_GetEyeMask(LmvEngine *, int32_t, LmvMask *, LmvMask *) { return LMV_ERR_NOT_BUILT; }
 

@@ -1,0 +1,367 @@
+/*
+ * Example host: beautifies the faces of a photograph.
+ *
+ *   beautify_host [--format NAME] [--features a,b,...] [--points] [--verbose]
+ *                 [--out DIR] [image.png|jpg] [faces.txt]
+ *
+ * Reads the image (PNG or JPEG) and its faces with 95 key points each (one
+ * block per face: "face left top right bottom roll", then 95 "x y" lines),
+ * converts RGB to a host pixel format (YUYV by default, full-range BT.601),
+ * resets an engine, enables the features asked for (default: all of them, at
+ * their default levels), processes, and writes DIR/result.png and
+ * DIR/side_by_side.png (and DIR/points.png with --points).
+ */
+#include <stddef.h>
+#include <stdint.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <time.h>
+
+#include "lumivelle.h"
+
+#define STB_IMAGE_IMPLEMENTATION
+#define STB_IMAGE_WRITE_IMPLEMENTATION
+#define STBI_ONLY_PNG
+#define STBI_ONLY_JPEG
+#include <stb/stb_image.h>
+#include <stb/stb_image_write.h>
+
+/* ---- command line --------------------------------------------------------- */
+
+typedef struct Options {
+    const char *image;
+    const char *faces;
+    const char *outDir;
+    const char *features; /* comma-separated names, or NULL for all */
+    uint32_t format;
+    int points;
+    int verbose;
+} Options;
+
+static const struct {
+    const char *name;
+    uint32_t code;
+} kFormats[] = {
+    {"yuyv", LMV_FMT_YUYV}, {"y1vy0u", LMV_FMT_Y1VY0U}, {"i420", LMV_FMT_I420}, {"i422", LMV_FMT_I422},
+    {"i444", LMV_FMT_I444}, {"nv12", LMV_FMT_NV12},     {"nv21", LMV_FMT_NV21}, {"nv16", LMV_FMT_NV16},
+};
+
+static int ParseOptions(int argc, char **argv, Options *o) {
+    int positional = 0;
+    o->image = "tests/data/portrait.png";
+    o->faces = "tests/data/portrait.95.txt";
+    o->outDir = ".";
+    o->features = NULL;
+    o->format = LMV_FMT_YUYV;
+    o->points = 0;
+    o->verbose = 0;
+    for (int i = 1; i < argc; ++i) {
+        const char *a = argv[i];
+        if (strcmp(a, "--points") == 0) {
+            o->points = 1;
+        } else if (strcmp(a, "--verbose") == 0) {
+            o->verbose = 1;
+        } else if (strcmp(a, "--out") == 0 && i + 1 < argc) {
+            o->outDir = argv[++i];
+        } else if (strcmp(a, "--features") == 0 && i + 1 < argc) {
+            o->features = argv[++i];
+        } else if (strcmp(a, "--format") == 0 && i + 1 < argc) {
+            const char *name = argv[++i];
+            size_t k = 0;
+            for (; k < sizeof kFormats / sizeof kFormats[0]; ++k)
+                if (strcmp(kFormats[k].name, name) == 0) break;
+            if (k == sizeof kFormats / sizeof kFormats[0]) {
+                fprintf(stderr, "unknown format %s\n", name);
+                return -1;
+            }
+            o->format = kFormats[k].code;
+        } else if (a[0] == '-') {
+            fprintf(stderr, "unknown option %s\n", a);
+            return -1;
+        } else if (positional == 0) {
+            o->image = a, positional = 1;
+        } else {
+            o->faces = a;
+        }
+    }
+    return 0;
+}
+
+/* ---- faces file ----------------------------------------------------------- */
+
+typedef struct FaceFile {
+    LmvFaces faces;
+    LmvPoint points[8][95];
+    LmvPointGroup groups[8];
+} FaceFile;
+
+static int ReadFaces(const char *path, FaceFile *ff) {
+    FILE *f = fopen(path, "r");
+    if (f == NULL) return -1;
+    memset(ff, 0, sizeof *ff);
+    char line[256];
+    int face = -1, point = 0;
+    while (fgets(line, sizeof line, f) != NULL) {
+        if (line[0] == '#' || line[0] == '\n') continue;
+        if (strncmp(line, "face", 4) == 0) {
+            if (face + 1 >= 8) break;
+            ++face;
+            point = 0;
+            LmvRect *r = &ff->faces.rect[face];
+            if (sscanf(line + 4, "%d %d %d %d %d", &r->left, &r->top, &r->right, &r->bottom,
+                       &ff->faces.roll[face]) != 5)
+                break;
+        } else if (face >= 0 && point < 95 &&
+                   sscanf(line, "%d %d", &ff->points[face][point].x, &ff->points[face][point].y) == 2) {
+            ++point;
+            if (point == 95) ff->faces.count = face + 1;
+        }
+    }
+    fclose(f);
+    for (int i = 0; i < ff->faces.count; ++i) {
+        ff->groups[i].points = ff->points[i];
+        ff->groups[i].count = 95;
+    }
+    return ff->faces.count > 0 ? 0 : -1;
+}
+
+/* ---- RGB <-> host formats ------------------------------------------------- */
+
+static int Clamp(int v) { return v < 0 ? 0 : (v > 255 ? 255 : v); }
+
+static void RgbToYuv(const uint8_t *rgb, uint8_t *yuv) {
+    const int r = rgb[0], g = rgb[1], b = rgb[2];
+    const int ysum = 9798 * r + 19235 * g + 3736 * b;
+    yuv[0] = (uint8_t)Clamp((ysum + 16384) >> 15);
+    yuv[1] = (uint8_t)Clamp(((((4623 * (128 * b - (ysum >> 8))) >> 5) + 16384) >> 15) + 128);
+    yuv[2] = (uint8_t)Clamp(((((5843 * (128 * r - (ysum >> 8))) >> 5) + 16384) >> 15) + 128);
+}
+
+static void YuvToRgb(const uint8_t *yuv, uint8_t *rgb) {
+    const int y = yuv[0], cb = yuv[1] - 128, cr = yuv[2] - 128;
+    rgb[0] = (uint8_t)Clamp((32768 * y + 45941 * cr + 16384) >> 15);
+    rgb[1] = (uint8_t)Clamp((32768 * y - 11277 * cb - 23401 * cr + 16384) >> 15);
+    rgb[2] = (uint8_t)Clamp((32768 * y + 58065 * cb + 16384) >> 15);
+}
+
+/* Where a pixel's Y, U and V live in a host layout. */
+typedef struct Layout {
+    int packed, vFirst, shiftX, shiftY, interleaved, planes;
+} Layout;
+
+static Layout LayoutOf(uint32_t format) {
+    Layout l = {0, 0, 1, 0, 0, 3};
+    switch (format) {
+    case LMV_FMT_YUYV: l.packed = 1, l.planes = 1; break;
+    case LMV_FMT_Y1VY0U: l.packed = 1, l.vFirst = 1, l.planes = 1; break;
+    case LMV_FMT_I420: l.shiftY = 1; break;
+    case LMV_FMT_I444: l.shiftX = 0; break;
+    case LMV_FMT_NV12: l.shiftY = 1, l.interleaved = 1, l.planes = 2; break;
+    case LMV_FMT_NV21: l.shiftY = 1, l.interleaved = 1, l.vFirst = 1, l.planes = 2; break;
+    case LMV_FMT_NV16: l.interleaved = 1, l.planes = 2; break;
+    default: break; /* I422 */
+    }
+    return l;
+}
+
+static uint8_t *SampleAt(const LmvImage *img, const Layout *l, int x, int y, int channel) {
+    const int cx = x >> l->shiftX, cy = y >> l->shiftY;
+    if (l->packed) {
+        uint8_t *pair = img->plane[0] + (ptrdiff_t)y * img->pitch[0] + 4 * cx;
+        static const int yuyv[2][3] = {{0, 1, 3}, {2, 1, 3}}, y1vy0u[2][3] = {{2, 3, 1}, {0, 3, 1}};
+        return pair + (l->vFirst ? y1vy0u : yuyv)[x & 1][channel];
+    }
+    if (channel == 0) return img->plane[0] + (ptrdiff_t)y * img->pitch[0] + x;
+    if (l->interleaved)
+        return img->plane[1] + (ptrdiff_t)cy * img->pitch[1] + 2 * cx + ((channel == 2) != l->vFirst);
+    return img->plane[channel] + (ptrdiff_t)cy * img->pitch[channel] + cx;
+}
+
+/* Allocates the planes of a host image; shared chroma takes the last pixel written. */
+static int AllocImage(LmvImage *img, uint32_t format, int w, int h) {
+    const Layout l = LayoutOf(format);
+    memset(img, 0, sizeof *img);
+    img->format = format, img->width = w, img->height = h;
+    const int cw = (w + (1 << l.shiftX) - 1) >> l.shiftX, ch = (h + (1 << l.shiftY) - 1) >> l.shiftY;
+    for (int p = 0; p < l.planes; ++p) {
+        const int rowBytes = l.packed ? 4 * cw : p == 0 ? w : l.interleaved ? 2 * cw : cw;
+        const int rows = p == 0 ? h : ch;
+        img->pitch[p] = (rowBytes + 3) & ~3;
+        img->plane[p] = calloc((size_t)img->pitch[p] * rows, 1);
+        if (img->plane[p] == NULL) return -1;
+    }
+    return 0;
+}
+
+static void FreeImage(LmvImage *img) {
+    for (int p = 0; p < 4; ++p) free(img->plane[p]);
+    memset(img, 0, sizeof *img);
+}
+
+static void PackRgb(const uint8_t *rgb, LmvImage *img) {
+    const Layout l = LayoutOf(img->format);
+    for (int y = 0; y < img->height; ++y)
+        for (int x = 0; x < img->width; ++x) {
+            uint8_t yuv[3];
+            RgbToYuv(rgb + 3 * ((size_t)y * img->width + x), yuv);
+            for (int c = 0; c < 3; ++c) *SampleAt(img, &l, x, y, c) = yuv[c];
+        }
+}
+
+static void UnpackRgb(const LmvImage *img, uint8_t *rgb) {
+    const Layout l = LayoutOf(img->format);
+    for (int y = 0; y < img->height; ++y)
+        for (int x = 0; x < img->width; ++x) {
+            uint8_t yuv[3];
+            for (int c = 0; c < 3; ++c) yuv[c] = *SampleAt(img, &l, x, y, c);
+            YuvToRgb(yuv, rgb + 3 * ((size_t)y * img->width + x));
+        }
+}
+
+/* ---- features ------------------------------------------------------------- */
+
+#define FEATURE(field, label) {#field, label, offsetof(LmvParam, field)}
+static const struct {
+    const char *name;  /* command-line name */
+    const char *label; /* the engine's step name in its log */
+    size_t stateOffset;
+} kFeatures[] = {
+    FEATURE(deblemish, "Deblemish"),         FEATURE(depouch, "Depouch"),
+    FEATURE(eyeBright, "EyeBright"),         FEATURE(teethWhite, "TeethWhite"),
+    FEATURE(removeShine, "RemoveShine"),     FEATURE(skinSoften, "SkinSoften"),
+    FEATURE(skinBright, "SkinBright"),       FEATURE(foundation, "Foundation"),
+    FEATURE(eyeBrow, "EyeBrow"),             FEATURE(eyeColor, "IrisColor"),
+    FEATURE(contactLen, "ContactLen"),       FEATURE(catchLight, "CatchLight"),
+    FEATURE(eyeLiner, "EyeLine"),            FEATURE(eyeShadow, "EyeShadow"),
+    FEATURE(eyeLash, "EyeLash"),             FEATURE(blush, "Blush"),
+    FEATURE(lipstick, "Lipstick"),           FEATURE(lipTattoos, "LipTattoos"),
+    FEATURE(noseHighlight, "NoseHighlight"), FEATURE(eyeEnlargment, "EyeEnlargment"),
+    FEATURE(smileDefine, "SmileDefine"),     FEATURE(cheekLift, "CheekLift"),
+    FEATURE(slenderFace, "SlenderFace"),
+};
+#define FEATURE_COUNT (sizeof kFeatures / sizeof kFeatures[0])
+
+static int Wanted(const char *list, const char *name) {
+    if (list == NULL) return 1;
+    const size_t n = strlen(name);
+    for (const char *p = list; (p = strstr(p, name)) != NULL; p += n)
+        if ((p == list || p[-1] == ',') && (p[n] == ',' || p[n] == '\0')) return 1;
+    return 0;
+}
+
+/* Enables the feature on every face (one nibble per face in its state word). */
+static void Enable(LmvParam *param, size_t stateOffset, int faces) {
+    LmvStateWord *state = (LmvStateWord *)((uint8_t *)param + stateOffset);
+    LmvStateWord request = 0;
+    for (int f = 0; f < faces; ++f) request |= (LmvStateWord)LMV_STATE_ENABLED << (4 * f);
+    *state = request;
+}
+
+/* ---- the log: shown with --verbose, read for the summary ------------------ */
+
+static int g_verbose;
+static char g_ran[FEATURE_COUNT];
+static int g_notBuilt;
+
+static void OnLog(const char *message) {
+    if (g_verbose) fputs(message, stdout);
+    for (size_t i = 0; i < FEATURE_COUNT; ++i) {
+        char ok[48];
+        snprintf(ok, sizeof ok, ") %s OK!", kFeatures[i].label);
+        if (strstr(message, ok) != NULL) g_ran[i] = 1;
+    }
+    if (strncmp(message, "Error: ", 7) == 0 && strstr(message, "=-9999!!!") != NULL) ++g_notBuilt;
+}
+
+static int WritePng(const char *dir, const char *name, int w, int h, const uint8_t *rgb) {
+    char path[1024];
+    snprintf(path, sizeof path, "%s/%s", dir, name);
+    if (!stbi_write_png(path, w, h, 3, rgb, w * 3)) {
+        fprintf(stderr, "cannot write %s\n", path);
+        return -1;
+    }
+    printf("wrote %s\n", path);
+    return 0;
+}
+
+int main(int argc, char **argv) {
+    Options opt;
+    if (ParseOptions(argc, argv, &opt) != 0) return 2;
+    g_verbose = opt.verbose;
+
+    int w, h, channels;
+    uint8_t *rgb = stbi_load(opt.image, &w, &h, &channels, 3);
+    if (rgb == NULL) {
+        fprintf(stderr, "cannot read %s\n", opt.image);
+        return 1;
+    }
+    FaceFile ff;
+    if (ReadFaces(opt.faces, &ff) != 0) {
+        fprintf(stderr, "cannot read faces from %s\n", opt.faces);
+        stbi_image_free(rgb);
+        return 1;
+    }
+
+    LmvImage src, dst;
+    const size_t rgbBytes = (size_t)w * h * 3;
+    uint8_t *out = malloc(rgbBytes), *both = malloc(rgbBytes * 2);
+    if (AllocImage(&src, opt.format, w, h) != 0 || AllocImage(&dst, opt.format, w, h) != 0 || out == NULL ||
+        both == NULL) {
+        fprintf(stderr, "out of memory\n");
+        return 1;
+    }
+    PackRgb(rgb, &src);
+
+    LMV_SetPrintf(OnLog);
+    LmvEngine *engine = NULL;
+    int status = LMV_Create(NULL, NULL, &engine);
+    LmvParam param;
+    LmvOutInfo info;
+    memset(&param, 0, sizeof param);
+    memset(&info, 0, sizeof info);
+    if (status == 0) status = LMV_ResetFaceInImage(engine, &src, &ff.faces, ff.groups, &param, &info, LMV_KPT_95);
+    clock_t start = clock();
+    if (status == 0) {
+        for (size_t i = 0; i < FEATURE_COUNT; ++i)
+            if (Wanted(opt.features, kFeatures[i].name)) Enable(&param, kFeatures[i].stateOffset, ff.faces.count);
+        status = LMV_Process(engine, &src, &param, NULL, &dst, NULL, NULL);
+    }
+    const long ms = (long)((clock() - start) * 1000 / CLOCKS_PER_SEC);
+
+    int written = 0;
+    if (status == 0) {
+        UnpackRgb(&dst, out);
+        for (int y = 0; y < h; ++y) {
+            memcpy(both + (size_t)y * w * 6, rgb + (size_t)y * w * 3, (size_t)w * 3);
+            memcpy(both + (size_t)y * w * 6 + (size_t)w * 3, out + (size_t)y * w * 3, (size_t)w * 3);
+        }
+        written = WritePng(opt.outDir, "result.png", w, h, out) == 0 &&
+                  WritePng(opt.outDir, "side_by_side.png", 2 * w, h, both) == 0;
+        if (written && opt.points) {
+            LMV_DrawFeaturePoints(engine, &dst);
+            UnpackRgb(&dst, out);
+            written = WritePng(opt.outDir, "points.png", w, h, out) == 0;
+        }
+    }
+
+    int ran = 0, failed = 0;
+    printf("features run:");
+    for (size_t i = 0; i < FEATURE_COUNT; ++i)
+        if (g_ran[i]) printf(" %s", kFeatures[i].name), ++ran;
+    printf("%s\nfeatures not run:", ran ? "" : " none");
+    for (size_t i = 0; i < FEATURE_COUNT; ++i)
+        if (!g_ran[i] && Wanted(opt.features, kFeatures[i].name)) printf(" %s", kFeatures[i].name), ++failed;
+    printf("%s\n", failed ? "" : " none");
+    printf("summary: %d run, %d not run (%d steps not built yet), %d face(s), %ld ms, status %d\n", ran, failed,
+           g_notBuilt, ff.faces.count, ms, status);
+
+    LMV_Release(engine);
+    LMV_SetPrintf(NULL);
+    FreeImage(&src);
+    FreeImage(&dst);
+    free(out);
+    free(both);
+    stbi_image_free(rgb);
+    return status == 0 && written ? 0 : 1;
+}

@@ -1,0 +1,175 @@
+// Reduced YUV24 copies by integer steps: the mean of each source block for
+// the YUV layouts of host images, the nearest pixel for every other layout.
+//
+// Every destination pixel, the last odd column of the packed layouts
+// included, is Y = sum(luma) / (sX*sY) and U, V = sum over the block's pixels
+// of the chroma each pixel reads, / (sX*sY). For even steps that equals
+// summing each shared chroma sample once and weighting it by its pixels.
+#include "skin_engine/pixel.h"
+
+namespace {
+
+struct Rows {
+    const uint8_t *y, *u, *v;
+};
+
+template <int Y0, int Y1, int U, int V>
+struct PackedSource {
+    static Rows RowsAt(const MrvImage &s, int32_t r) {
+        const uint8_t *p = s.data + static_cast<ptrdiff_t>(s.pitch[0]) * r;
+        return {p, p, p};
+    }
+    static uint32_t Luma(const Rows &r, int32_t c) { return r.y[4 * static_cast<ptrdiff_t>(c >> 1) + ((c & 1) ? Y1 : Y0)]; }
+    static uint32_t Cb(const Rows &r, int32_t c) { return r.u[4 * static_cast<ptrdiff_t>(c >> 1) + U]; }
+    static uint32_t Cr(const Rows &r, int32_t c) { return r.v[4 * static_cast<ptrdiff_t>(c >> 1) + V]; }
+    // Two pixels sharing one chroma sample: 2c .. 2c+1.
+    template <typename T>
+    static void Pair(const Rows &r, int32_t k, T &y, T &u, T &v) {
+        const uint8_t *p = r.y + 4 * static_cast<ptrdiff_t>(k);
+        y += static_cast<T>(p[Y0]) + p[Y1];
+        u += static_cast<T>(2) * p[U];
+        v += static_cast<T>(2) * p[V];
+    }
+};
+
+template <int SY>
+struct PlanarSource {
+    static Rows RowsAt(const MrvImage &s, int32_t r) {
+        return {s.plane[0] + static_cast<ptrdiff_t>(s.pitch[0]) * r,
+                s.plane[1] + static_cast<ptrdiff_t>(s.pitch[1]) * (r >> SY),
+                s.plane[2] + static_cast<ptrdiff_t>(s.pitch[2]) * (r >> SY)};
+    }
+    static uint32_t Luma(const Rows &r, int32_t c) { return r.y[c]; }
+    static uint32_t Cb(const Rows &r, int32_t c) { return r.u[c >> 1]; }
+    static uint32_t Cr(const Rows &r, int32_t c) { return r.v[c >> 1]; }
+    template <typename T>
+    static void Pair(const Rows &r, int32_t k, T &y, T &u, T &v) {
+        y += static_cast<T>(r.y[2 * k]) + r.y[2 * k + 1];
+        u += static_cast<T>(2) * r.u[k];
+        v += static_cast<T>(2) * r.v[k];
+    }
+};
+
+template <int SY, int U, int V>
+struct SemiSource {
+    static Rows RowsAt(const MrvImage &s, int32_t r) {
+        const uint8_t *c = s.plane[1] + static_cast<ptrdiff_t>(s.pitch[1]) * (r >> SY);
+        return {s.plane[0] + static_cast<ptrdiff_t>(s.pitch[0]) * r, c, c};
+    }
+    static uint32_t Luma(const Rows &r, int32_t c) { return r.y[c]; }
+    static uint32_t Cb(const Rows &r, int32_t c) { return r.u[2 * static_cast<ptrdiff_t>(c >> 1) + U]; }
+    static uint32_t Cr(const Rows &r, int32_t c) { return r.v[2 * static_cast<ptrdiff_t>(c >> 1) + V]; }
+    template <typename T>
+    static void Pair(const Rows &r, int32_t k, T &y, T &u, T &v) {
+        y += static_cast<T>(r.y[2 * k]) + r.y[2 * k + 1];
+        u += static_cast<T>(2) * r.u[2 * k + U];
+        v += static_cast<T>(2) * r.v[2 * k + V];
+    }
+};
+
+constexpr int32_t kChunk = 128;
+
+// Sum is uint32 while sX*sY <= 2^24 (255 * 2^24 < 2^32), else uint64.
+template <typename Source, typename Sum>
+void BlockMean(const MrvImage &src, const MrvImage &dst, int32_t sX, int32_t sY) {
+    const Sum area = static_cast<Sum>(static_cast<uint64_t>(sX) * static_cast<uint64_t>(sY));
+    const bool pairs = (sX & 1) == 0;
+    // floor(n * ceil(2^32 / d) / 2^32) == n / d for every n <= 255 * d while
+    // d < 4104; beyond that the plain division is kept.
+    const bool useReciprocal = static_cast<uint64_t>(area) < 4096;
+    const uint64_t reciprocal = useReciprocal ? ((uint64_t{1} << 32) + static_cast<uint64_t>(area) - 1) / static_cast<uint64_t>(area) : 0;
+    Sum acc[3][kChunk];
+    for (int32_t y = 0; y < dst.height; ++y) {
+        uint8_t *out = dst.data + static_cast<ptrdiff_t>(dst.pitch[0]) * y;
+        const int32_t row0 = static_cast<int32_t>(static_cast<int64_t>(y) * sY);
+        for (int32_t first = 0; first < dst.width; first += kChunk) {
+            const int32_t count = dst.width - first < kChunk ? dst.width - first : kChunk;
+            for (int32_t i = 0; i < count; ++i) acc[0][i] = acc[1][i] = acc[2][i] = 0;
+            for (int32_t r = row0; r < row0 + sY; ++r) {
+                const Rows rows = Source::RowsAt(src, r);
+                for (int32_t i = 0; i < count; ++i) {
+                    const int32_t c0 = static_cast<int32_t>(static_cast<int64_t>(first + i) * sX);
+                    Sum sy = 0, su = 0, sv = 0;
+                    if (pairs) {
+                        // Even steps start blocks on pair boundaries.
+                        for (int32_t k = c0 >> 1; k < (c0 + sX) >> 1; ++k) Source::Pair(rows, k, sy, su, sv);
+                    } else {
+                        for (int32_t c = c0; c < c0 + sX; ++c) {
+                            sy += Source::Luma(rows, c);
+                            su += Source::Cb(rows, c);
+                            sv += Source::Cr(rows, c);
+                        }
+                    }
+                    acc[0][i] += sy;
+                    acc[1][i] += su;
+                    acc[2][i] += sv;
+                }
+            }
+            uint8_t *o = out + 3 * static_cast<ptrdiff_t>(first);
+            if (useReciprocal) {
+                for (int32_t i = 0; i < count; ++i, o += 3) {
+                    o[0] = static_cast<uint8_t>((static_cast<uint64_t>(acc[0][i]) * reciprocal) >> 32);
+                    o[1] = static_cast<uint8_t>((static_cast<uint64_t>(acc[1][i]) * reciprocal) >> 32);
+                    o[2] = static_cast<uint8_t>((static_cast<uint64_t>(acc[2][i]) * reciprocal) >> 32);
+                }
+            } else {
+                for (int32_t i = 0; i < count; ++i, o += 3) {
+                    o[0] = static_cast<uint8_t>(acc[0][i] / area);
+                    o[1] = static_cast<uint8_t>(acc[1][i] / area);
+                    o[2] = static_cast<uint8_t>(acc[2][i] / area);
+                }
+            }
+        }
+    }
+}
+
+template <typename Source>
+void Mean(const MrvImage &src, const MrvImage &dst, int32_t sX, int32_t sY) {
+    if (static_cast<uint64_t>(sX) * static_cast<uint64_t>(sY) <= (uint64_t{1} << 24)) {
+        BlockMean<Source, uint32_t>(src, dst, sX, sY);
+    } else {
+        BlockMean<Source, uint64_t>(src, dst, sX, sY);
+    }
+}
+
+void Nearest(const MrvImage &src, MrvImage &dst, int32_t sX, int32_t sY) {
+    MrvImage view = src;
+    MrvImg_Normalize(&view);
+    const bool known = MrvPx_WithLayout(view.format, [&](auto layout) {
+        constexpr uint32_t kFormat = decltype(layout)::value;
+        for (int32_t y = 0; y < dst.height; ++y) {
+            uint8_t *o = dst.data + static_cast<ptrdiff_t>(dst.pitch[0]) * y;
+            const int32_t sy = static_cast<int32_t>(static_cast<int64_t>(y) * sY);
+            for (int32_t x = 0; x < dst.width; ++x, o += 3) {
+                const uint32_t v = mrv_px::Get<kFormat>(view, static_cast<int32_t>(static_cast<int64_t>(x) * sX), sy);
+                o[0] = mrv_px::C0(v);
+                o[1] = mrv_px::C1(v);
+                o[2] = mrv_px::C2(v);
+            }
+        }
+    });
+    if (known) return;
+    // A source without pixel access reads as 0, as its single pixels do.
+    for (int32_t y = 0; y < dst.height; ++y) {
+        uint8_t *o = dst.data + static_cast<ptrdiff_t>(dst.pitch[0]) * y;
+        for (int32_t x = 0; x < 3 * dst.width; ++x) o[x] = 0;
+    }
+}
+
+}  // namespace
+
+void MrvImg_Downscale(MrvImage *src, MrvImage *dst, int32_t stepX, int32_t stepY) {
+    if (stepX < 1 || stepY < 1) return;
+    MrvImage s = *src;
+    MrvImg_Normalize(&s);
+    switch (s.format) {
+        case MRV_FMT_YUYV: Mean<PackedSource<0, 2, 1, 3>>(s, *dst, stepX, stepY); return;
+        case MRV_FMT_Y1VY0U: Mean<PackedSource<2, 0, 3, 1>>(s, *dst, stepX, stepY); return;
+        case MRV_FMT_I422: Mean<PlanarSource<0>>(s, *dst, stepX, stepY); return;
+        case MRV_FMT_I420: Mean<PlanarSource<1>>(s, *dst, stepX, stepY); return;
+        case MRV_FMT_NV16: Mean<SemiSource<0, 0, 1>>(s, *dst, stepX, stepY); return;
+        case MRV_FMT_NV12: Mean<SemiSource<1, 0, 1>>(s, *dst, stepX, stepY); return;
+        case MRV_FMT_NV21: Mean<SemiSource<1, 1, 0>>(s, *dst, stepX, stepY); return;
+        default: Nearest(s, *dst, stepX, stepY); return;
+    }
+}

@@ -1,0 +1,83 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include "platform/event.h"
+#include "tests/support/failure_hook.h"
+#include "tests/support/pool_inspector.h"
+
+using ternavo_test::TestPool;
+
+namespace {
+
+TEST(Event, AutoResetSetTwiceReleasesOneWait) {
+    TestPool pool(4096);
+    OsEvent *e = Os_EventCreate(pool.get(), 0);
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(Os_EventWait(e, 0), -1);  // starts unsignalled
+    EXPECT_EQ(Os_EventSet(e), 0);
+    EXPECT_EQ(Os_EventSet(e), 0);
+    EXPECT_EQ(Os_EventWait(e, -1), 0);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(Os_EventWait(e, 10), -1);
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(9));
+    EXPECT_EQ(Os_EventClose(pool.get(), e), 0);
+    EXPECT_TRUE(pool.Whole());
+}
+
+TEST(Event, SetBeforeWaitPersistsAcrossThreads) {
+    OsEvent *e = Os_EventCreate(nullptr, 0);
+    ASSERT_NE(e, nullptr);
+    Os_EventSet(e);
+    std::atomic<int> result{7};
+    std::thread waiter([&] { result = Os_EventWait(e, -1); });
+    waiter.join();
+    EXPECT_EQ(result.load(), 0);
+    Os_EventClose(nullptr, e);
+}
+
+TEST(Event, OneSetReleasesOneOfTwoWaiters) {
+    OsEvent *e = Os_EventCreate(nullptr, 0);
+    std::atomic<int> released{0};
+    auto wait = [&] {
+        if (Os_EventWait(e, 400) == 0) ++released;
+    };
+    std::thread a(wait), b(wait);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    Os_EventSet(e);
+    a.join();
+    b.join();
+    EXPECT_EQ(released.load(), 1);
+    Os_EventClose(nullptr, e);
+}
+
+TEST(Event, ManualResetStaysSetUntilReset) {
+    OsEvent *e = Os_EventCreate(nullptr, 1);
+    Os_EventSet(e);
+    EXPECT_EQ(Os_EventWait(e, 0), 0);
+    EXPECT_EQ(Os_EventWait(e, 0), 0);
+    std::atomic<int> released{0};
+    std::thread a([&] { released += Os_EventWait(e, -1) == 0; });
+    std::thread b([&] { released += Os_EventWait(e, -1) == 0; });
+    a.join();
+    b.join();
+    EXPECT_EQ(released.load(), 2);
+    EXPECT_EQ(Os_EventReset(e), 0);
+    EXPECT_EQ(Os_EventWait(e, 0), -1);
+    Os_EventClose(nullptr, e);
+}
+
+TEST(Event, NullHandleAndFailedAllocation) {
+    EXPECT_EQ(Os_EventSet(nullptr), -2);
+    EXPECT_EQ(Os_EventWait(nullptr, 0), -2);
+    EXPECT_EQ(Os_EventReset(nullptr), -2);
+    EXPECT_EQ(Os_EventClose(nullptr, nullptr), -2);
+    TestPool pool(4096);
+    ternavo_test::FailureScope fail(1);
+    EXPECT_EQ(Os_EventCreate(pool.get(), 0), nullptr);
+    EXPECT_TRUE(pool.Whole());
+}
+
+}  // namespace

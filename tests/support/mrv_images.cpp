@@ -1,0 +1,45 @@
+#include "tests/support/mrv_images.h"
+
+#include "skin_engine/image.h"
+
+namespace ternavo_test {
+
+int32_t MrvIndexOf(uint32_t lmvFormat) {
+    switch (lmvFormat) {
+        case LMV_FMT_YUYV: return MRV_IDX_YUYV;
+        case LMV_FMT_Y1VY0U: return MRV_IDX_Y1VY0U;
+        case LMV_FMT_NV12: return MRV_IDX_NV12;
+        case LMV_FMT_NV21: return MRV_IDX_NV21;
+        case LMV_FMT_I420: return MRV_IDX_I420;
+        case LMV_FMT_I422: return MRV_IDX_I422;
+        case LMV_FMT_NV16: return MRV_IDX_NV16;
+        case LMV_FMT_I444: return MRV_IDX_I444;
+        default: return -1;
+    }
+}
+
+MrvImage MrvIndexView(const LmvImage &image) {
+    MrvImage out{};
+    out.width = image.width;
+    out.height = image.height;
+    out.format = static_cast<uint32_t>(MrvIndexOf(image.format));
+    if (image.format == LMV_FMT_YUYV || image.format == LMV_FMT_Y1VY0U) {
+        out.pitch[0] = image.pitch[0];
+        out.data = image.plane[0];
+        return out;
+    }
+    for (int i = 0; i < 4; ++i) {
+        out.pitch[i] = image.pitch[i];
+        out.plane[i] = image.plane[i];
+    }
+    return out;
+}
+
+MrvImage MrvView(const LmvImage &image) {
+    const MrvImage in = MrvIndexView(image);
+    MrvImage out{};
+    MrvImg_ResolveFormat(&out, &in);
+    return out;
+}
+
+}  // namespace ternavo_test

@@ -65,8 +65,59 @@ inline int32_t Load32(const uint8_t *acc, int32_t k) {
 }
 inline void Store32(uint8_t *acc, int32_t k, int32_t v) { memcpy(acc + 4 * k, &v, 4); }
 
+#if PYR_HAVE_SSE2
+// Four samples of one row as 16-bit lanes (zero or sign extended); B is 4
+// or 8, so rows of two 4-sample rows are combined for B = 4.
+template <bool Signed>
+inline __m128i Widen8(__m128i bytes) {
+    if (Signed) return _mm_srai_epi16(_mm_unpacklo_epi8(bytes, bytes), 8);
+    return _mm_unpacklo_epi8(bytes, _mm_setzero_si128());
+}
+
+// Samples of entries k .. k + 7 of a B x B patch (row-major), B = 4 or 8.
+inline __m128i LoadEight(const uint8_t *p, int32_t pitch, int32_t B, int32_t k) {
+    if (B == 8) return _mm_loadl_epi64(reinterpret_cast<const __m128i *>(p + (k / 8) * pitch));
+    int32_t lo, hi;
+    const int32_t row = k / 4;
+    memcpy(&lo, p + row * pitch, 4);
+    memcpy(&hi, p + (row + 1) * pitch, 4);
+    return _mm_unpacklo_epi32(_mm_cvtsi32_si128(lo), _mm_cvtsi32_si128(hi));
+}
+
+// acc16[k] += wa * a[k] (+ wb * b[k]), wrapping in 16 bits.
+template <bool Signed, bool Pair>
+void AccumulateVector16(uint8_t *acc, const uint8_t *a, int32_t pitch, int32_t wa, const uint8_t *b, int32_t wb,
+                        int32_t B) {
+    const __m128i va = _mm_set1_epi16((int16_t)wa), vb = _mm_set1_epi16((int16_t)wb);
+    for (int32_t k = 0; k < B * B; k += 8) {
+        __m128i sum = _mm_loadu_si128(reinterpret_cast<const __m128i *>(acc + 2 * k));
+        sum = _mm_add_epi16(sum, _mm_mullo_epi16(Widen8<Signed>(LoadEight(a, pitch, B, k)), va));
+        if (Pair) sum = _mm_add_epi16(sum, _mm_mullo_epi16(Widen8<Signed>(LoadEight(b, pitch, B, k)), vb));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(acc + 2 * k), sum);
+    }
+}
+
+// acc32[k] += w * p[k].
+template <bool Signed>
+void AccumulateVector32(uint8_t *acc, const uint8_t *p, int32_t pitch, int32_t w, int32_t B) {
+    const __m128i vw = _mm_set1_epi32(w & 0xFFFF);
+    for (int32_t k = 0; k < B * B; k += 8) {
+        const __m128i s16 = Widen8<Signed>(LoadEight(p, pitch, B, k));
+        const __m128i zero = _mm_setzero_si128();
+        const __m128i lo = _mm_madd_epi16(_mm_unpacklo_epi16(s16, zero), vw);
+        const __m128i hi = _mm_madd_epi16(_mm_unpackhi_epi16(s16, zero), vw);
+        __m128i *d = reinterpret_cast<__m128i *>(acc + 4 * k);
+        _mm_storeu_si128(d, _mm_add_epi32(_mm_loadu_si128(d), lo));
+        _mm_storeu_si128(d + 1, _mm_add_epi32(_mm_loadu_si128(d + 1), hi));
+    }
+}
+#endif
+
 template <bool Signed>
 void Acc16(uint8_t *acc, const uint8_t *p, int32_t pitch, int32_t weight, int32_t B) {
+#if PYR_HAVE_SSE2
+    if (Pyr_UseSimd() && (B == 4 || B == 8)) return AccumulateVector16<Signed, false>(acc, p, pitch, weight, p, 0, B);
+#endif
     for (int32_t y = 0; y < B; y++)
         for (int32_t x = 0; x < B; x++) {
             const int32_t k = y * B + x;
@@ -76,6 +127,9 @@ void Acc16(uint8_t *acc, const uint8_t *p, int32_t pitch, int32_t weight, int32_
 
 template <bool Signed>
 void Acc32(uint8_t *acc, const uint8_t *p, int32_t pitch, int32_t weight, int32_t B) {
+#if PYR_HAVE_SSE2
+    if (Pyr_UseSimd() && (B == 4 || B == 8)) return AccumulateVector32<Signed>(acc, p, pitch, weight, B);
+#endif
     for (int32_t y = 0; y < B; y++)
         for (int32_t x = 0; x < B; x++) {
             const int32_t k = y * B + x;
@@ -187,6 +241,9 @@ void Band_PullToCoarse(const uint8_t *c, int32_t cp, uint8_t *block, int32_t pit
 
 void Band_AccPair16U8(uint8_t *acc, const uint8_t *a, int32_t pitch, int32_t weightA, const uint8_t *b,
                       int32_t weightB, int32_t B) {
+#if PYR_HAVE_SSE2
+    if (Pyr_UseSimd() && (B == 4 || B == 8)) return AccumulateVector16<false, true>(acc, a, pitch, weightA, b, weightB, B);
+#endif
     for (int32_t y = 0; y < B; y++)
         for (int32_t x = 0; x < B; x++) {
             const int32_t k = y * B + x;
@@ -212,6 +269,33 @@ void Band_WidenS16(uint8_t *acc, int32_t n) {
 void Band_Norm16U8(const uint8_t *v, int32_t pitch, int32_t W, int32_t strength, int32_t B, uint8_t *dst,
                    int32_t dstPitch, const uint8_t *acc) {
     const uint32_t r = 65535u / (uint32_t)W;
+#if PYR_HAVE_SSE2
+    if (Pyr_UseSimd() && (B == 4 || B == 8)) {
+        // acc + W / 2 stays below 2^16 under the filter's limits (at most 16
+        // candidates of weight 16), so the reciprocal product is mulhi.
+        const __m128i half = _mm_set1_epi16((int16_t)((uint32_t)W >> 1)), rv = _mm_set1_epi16((int16_t)r);
+        const __m128i coef = _mm_set1_epi32((strength & 0xFFFF) | (256 << 16)), round = _mm_set1_epi32(128);
+        for (int32_t k = 0; k < B * B; k += 8) {
+            const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i *>(acc + 2 * k));
+            const __m128i avg = _mm_mulhi_epu16(_mm_add_epi16(a, half), rv);
+            const __m128i vv = Widen8<false>(LoadEight(v, pitch, B, k));
+            const __m128i diff = _mm_sub_epi16(vv, avg);
+            const __m128i lo = _mm_srai_epi32(_mm_add_epi32(_mm_madd_epi16(_mm_unpacklo_epi16(diff, avg), coef), round), 8);
+            const __m128i hi = _mm_srai_epi32(_mm_add_epi32(_mm_madd_epi16(_mm_unpackhi_epi16(diff, avg), coef), round), 8);
+            const __m128i out16 = _mm_packs_epi32(lo, hi);
+            const __m128i out8 = _mm_packus_epi16(out16, out16);
+            if (B == 8) {
+                _mm_storel_epi64(reinterpret_cast<__m128i *>(dst + (k / 8) * dstPitch), out8);
+            } else {
+                const int32_t row = k / 4;
+                const int32_t lo4 = _mm_cvtsi128_si32(out8), hi4 = _mm_cvtsi128_si32(_mm_srli_si128(out8, 4));
+                memcpy(dst + row * dstPitch, &lo4, 4);
+                memcpy(dst + (row + 1) * dstPitch, &hi4, 4);
+            }
+        }
+        return;
+    }
+#endif
     for (int32_t y = 0; y < B; y++)
         for (int32_t x = 0; x < B; x++) {
             const int32_t avg = (int32_t)(((Load16(acc, y * B + x) + ((uint32_t)W >> 1)) * r) >> 16);

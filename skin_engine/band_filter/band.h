@@ -136,6 +136,9 @@ void Band_Acc16U8(uint8_t *acc, const uint8_t *p, int32_t pitch, int32_t weight,
 void Band_Acc16S8(uint8_t *acc, const uint8_t *p, int32_t pitch, int32_t weight, int32_t B);
 void Band_Acc32U8(uint8_t *acc, const uint8_t *p, int32_t pitch, int32_t weight, int32_t B);
 void Band_Acc32S8(uint8_t *acc, const uint8_t *p, int32_t pitch, int32_t weight, int32_t B);
+/* Two candidates into 32-bit entries in one pass (the same sums). */
+void Band_Acc32Pair(uint8_t *acc, const uint8_t *a, int32_t pitch, int32_t weightA, const uint8_t *b,
+                    int32_t weightB, int32_t B, int32_t kind);
 void Band_WidenU16(uint8_t *acc, int32_t n);
 void Band_WidenS16(uint8_t *acc, int32_t n);
 void Band_Norm16U8(const uint8_t *v, int32_t pitch, int32_t weightSum, int32_t strength, int32_t B, uint8_t *dst,

@@ -256,6 +256,33 @@ void Band_Acc16S8(uint8_t *acc, const uint8_t *p, int32_t pitch, int32_t w, int3
 void Band_Acc32U8(uint8_t *acc, const uint8_t *p, int32_t pitch, int32_t w, int32_t B) { Acc32<false>(acc, p, pitch, w, B); }
 void Band_Acc32S8(uint8_t *acc, const uint8_t *p, int32_t pitch, int32_t w, int32_t B) { Acc32<true>(acc, p, pitch, w, B); }
 
+namespace {
+template <bool Signed>
+void Acc32Pair(uint8_t *acc, const uint8_t *a, int32_t pitch, int32_t wa, const uint8_t *b, int32_t wb, int32_t B) {
+#if PYR_HAVE_SSE2
+    if (Pyr_UseSimd() && (B == 4 || B == 8)) {
+        const __m128i w = _mm_set1_epi32((wa & 0xFFFF) | (wb << 16));
+        for (int32_t k = 0; k < B * B; k += 8) {
+            const __m128i sa = Widen8<Signed>(LoadEight(a, pitch, B, k));
+            const __m128i sb = Widen8<Signed>(LoadEight(b, pitch, B, k));
+            __m128i *d = reinterpret_cast<__m128i *>(acc + 4 * k);
+            _mm_storeu_si128(d, _mm_add_epi32(_mm_loadu_si128(d), _mm_madd_epi16(_mm_unpacklo_epi16(sa, sb), w)));
+            _mm_storeu_si128(d + 1, _mm_add_epi32(_mm_loadu_si128(d + 1), _mm_madd_epi16(_mm_unpackhi_epi16(sa, sb), w)));
+        }
+        return;
+    }
+#endif
+    Acc32<Signed>(acc, a, pitch, wa, B);
+    Acc32<Signed>(acc, b, pitch, wb, B);
+}
+}  // namespace
+
+void Band_Acc32Pair(uint8_t *acc, const uint8_t *a, int32_t pitch, int32_t wa, const uint8_t *b, int32_t wb,
+                    int32_t B, int32_t kind) {
+    if (kind == MRV_KIND_U8) Acc32Pair<false>(acc, a, pitch, wa, b, wb, B);
+    else if (kind == MRV_KIND_S8) Acc32Pair<true>(acc, a, pitch, wa, b, wb, B);
+}
+
 // Last entry first, so no 16-bit entry is overwritten before it is read.
 void Band_WidenU16(uint8_t *acc, int32_t n) {
     for (int32_t k = n - 1; k >= 0; k--) Store32(acc, k, (int32_t)Load16(acc, k));

@@ -1,6 +1,7 @@
 // Block matching: search window, candidate offsets, descent, exponential
 // weights and the weighted blend of one block.
 #include "skin_engine/band_filter/band.h"
+#include "skin_engine/pyramid/pyr_simd.h"
 
 namespace {
 
@@ -68,6 +69,14 @@ void Band_PairDistA(const uint8_t *O, int32_t S, BandCandidates *c, BandBest *be
 void Band_CopyWindow(uint8_t *window, int32_t S, const uint8_t *area, int32_t srcPitch, int32_t kind, int32_t R) {
     if (kind != MRV_KIND_U8 && kind != MRV_KIND_S8) return;
     const int32_t a = (R + 3) & ~3;
+#if PYR_HAVE_SSE2
+    if (8 + 2 * a == 16) {
+        for (int32_t y = -R; y < 8 + R; y++)
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(window + (ptrdiff_t)(y + R) * S),
+                             _mm_loadu_si128(reinterpret_cast<const __m128i *>(area + (ptrdiff_t)y * srcPitch - a)));
+        return;
+    }
+#endif
     for (int32_t y = -R; y < 8 + R; y++)
         Mem_Copy(window + (ptrdiff_t)(y + R) * S, area + (ptrdiff_t)y * srcPitch - a, (uint32_t)(8 + 2 * a));
 }
@@ -145,16 +154,19 @@ void Band_WeightedBlend(const uint8_t *block, int32_t S, int32_t B, int32_t weig
         const int32_t pairsEnd = (n < 16 ? n : 16) - 1;
         for (; i < pairsEnd; i += 2) Band_AccPair16U8(acc, patch(i), S, c->values[i], patch(i + 1), c->values[i + 1], B);
     }
-    for (; i < n; i++) {
-        if (i == 16) {
-            if (kind == MRV_KIND_U8) Band_WidenU16(acc, B * B);
-            else Band_WidenS16(acc, B * B);
-        }
-        if (kind == MRV_KIND_U8) {
-            if (i < 16) Band_Acc16U8(acc, patch(i), S, c->values[i], B);
-            else Band_Acc32U8(acc, patch(i), S, c->values[i], B);
-        } else {
-            if (i < 16) Band_Acc16S8(acc, patch(i), S, c->values[i], B);
+    // Up to 16 candidates in 16-bit entries, in list order.
+    for (; i < n && i < 16; i++) {
+        if (kind == MRV_KIND_U8) Band_Acc16U8(acc, patch(i), S, c->values[i], B);
+        else Band_Acc16S8(acc, patch(i), S, c->values[i], B);
+    }
+    if (i < n) {
+        if (kind == MRV_KIND_U8) Band_WidenU16(acc, B * B);
+        else Band_WidenS16(acc, B * B);
+        // The 32-bit sums are exact, so two candidates may share a pass.
+        for (; i + 1 < n; i += 2)
+            Band_Acc32Pair(acc, patch(i), S, c->values[i], patch(i + 1), c->values[i + 1], B, kind);
+        if (i < n) {
+            if (kind == MRV_KIND_U8) Band_Acc32U8(acc, patch(i), S, c->values[i], B);
             else Band_Acc32S8(acc, patch(i), S, c->values[i], B);
         }
     }

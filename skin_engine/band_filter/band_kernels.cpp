@@ -162,6 +162,41 @@ int32_t Band_Sad8x8(const uint8_t *a, int32_t pa, const uint8_t *b, int32_t pb, 
     return Distance(Band_SumAbs8x8(a, pa, b, pb, kind));
 }
 
+// D of every offset with -r <= dy, dx <= r but (0, 0), rows outer; the
+// centre patch is loaded once.
+void Band_SearchDistances(const uint8_t *O, int32_t S, int32_t r, int32_t kind, int32_t *out) {
+    if (kind != MRV_KIND_U8 && kind != MRV_KIND_S8) return;
+    const bool sign = kind == MRV_KIND_S8;
+#if PYR_HAVE_SSE2
+    if (Pyr_UseSimd()) {
+        const __m128i bias = _mm_set1_epi8(sign ? (char)0x80 : 0);
+        auto rows = [&](const uint8_t *p, int32_t y) {
+            return _mm_xor_si128(_mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(p + y * S)),
+                                                    _mm_loadl_epi64(reinterpret_cast<const __m128i *>(p + (y + 1) * S))),
+                                 bias);
+        };
+        const __m128i c0 = rows(O, 0), c1 = rows(O, 2), c2 = rows(O, 4), c3 = rows(O, 6);
+        int32_t n = 0;
+        for (int32_t dy = -r; dy <= r; dy++)
+            for (int32_t dx = -r; dx <= r; dx++) {
+                if (dx == 0 && dy == 0) continue;
+                const uint8_t *p = O + dy * S + dx;
+                __m128i t = _mm_add_epi64(_mm_sad_epu8(rows(p, 0), c0), _mm_sad_epu8(rows(p, 2), c1));
+                t = _mm_add_epi64(t, _mm_add_epi64(_mm_sad_epu8(rows(p, 4), c2), _mm_sad_epu8(rows(p, 6), c3)));
+                out[n++] = Distance(_mm_cvtsi128_si32(t) + _mm_cvtsi128_si32(_mm_srli_si128(t, 8)));
+            }
+        return;
+    }
+#endif
+    int32_t n = 0;
+    for (int32_t dy = -r; dy <= r; dy++)
+        for (int32_t dx = -r; dx <= r; dx++) {
+            if (dx == 0 && dy == 0) continue;
+            const uint8_t *p = O + dy * S + dx;
+            out[n++] = Distance(sign ? SadBytes<true>(p, S, O, S) : SadBytes<false>(p, S, O, S));
+        }
+}
+
 // Pair distances: the patch at O against the window moved by one sample.
 void Band_PairDistHU8(const uint8_t *O, int32_t S, int32_t *first, int32_t *second) {
     *first = Distance(Sad<false>(O - 1, S, O, S));
@@ -330,8 +365,59 @@ void Band_Norm16U8(const uint8_t *v, int32_t pitch, int32_t W, int32_t strength,
         }
 }
 
+namespace {
+#if PYR_HAVE_SSE2
+// Division of every entry by W in single precision: for |acc| < 2^24 and
+// W < 2^11 the correctly rounded quotient truncates exactly like the integer
+// division toward zero.
+template <bool Signed, bool Wide>
+void NormVector(const uint8_t *v, int32_t pitch, int32_t W, int32_t strength, int32_t B, uint8_t *dst,
+                int32_t dstPitch, const uint8_t *acc) {
+    const __m128 w = _mm_set1_ps((float)W);
+    const __m128i half = _mm_set1_epi32(W >> 1);
+    const __m128i coef = _mm_set1_epi32((strength & 0xFFFF) | (256 << 16)), round = _mm_set1_epi32(128);
+    for (int32_t k = 0; k < B * B; k += 8) {
+        __m128i a0, a1;
+        if (Wide) {
+            a0 = _mm_loadu_si128(reinterpret_cast<const __m128i *>(acc + 4 * k));
+            a1 = _mm_loadu_si128(reinterpret_cast<const __m128i *>(acc + 4 * k + 16));
+        } else {
+            const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i *>(acc + 2 * k));
+            if (Signed) {
+                a0 = _mm_srai_epi32(_mm_unpacklo_epi16(a, a), 16);
+                a1 = _mm_srai_epi32(_mm_unpackhi_epi16(a, a), 16);
+            } else {
+                a0 = _mm_unpacklo_epi16(a, _mm_setzero_si128());
+                a1 = _mm_unpackhi_epi16(a, _mm_setzero_si128());
+            }
+        }
+        const __m128i q0 = _mm_cvttps_epi32(_mm_div_ps(_mm_cvtepi32_ps(_mm_add_epi32(a0, half)), w));
+        const __m128i q1 = _mm_cvttps_epi32(_mm_div_ps(_mm_cvtepi32_ps(_mm_add_epi32(a1, half)), w));
+        const __m128i avg = _mm_packs_epi32(q0, q1);
+        const __m128i diff = _mm_sub_epi16(Widen8<Signed>(LoadEight(v, pitch, B, k)), avg);
+        const __m128i lo = _mm_srai_epi32(_mm_add_epi32(_mm_madd_epi16(_mm_unpacklo_epi16(diff, avg), coef), round), 8);
+        const __m128i hi = _mm_srai_epi32(_mm_add_epi32(_mm_madd_epi16(_mm_unpackhi_epi16(diff, avg), coef), round), 8);
+        const __m128i out16 = _mm_packs_epi32(lo, hi);
+        const __m128i out8 = Signed ? _mm_packs_epi16(out16, out16) : _mm_packus_epi16(out16, out16);
+        if (B == 8) {
+            _mm_storel_epi64(reinterpret_cast<__m128i *>(dst + (k / 8) * dstPitch), out8);
+        } else {
+            const int32_t row = k / 4;
+            const int32_t lo4 = _mm_cvtsi128_si32(out8), hi4 = _mm_cvtsi128_si32(_mm_srli_si128(out8, 4));
+            memcpy(dst + row * dstPitch, &lo4, 4);
+            memcpy(dst + (row + 1) * dstPitch, &hi4, 4);
+        }
+    }
+}
+#endif
+inline bool VectorNorm(int32_t W, int32_t B) { return Pyr_UseSimd() && (B == 4 || B == 8) && W > 0 && W < 2048; }
+}  // namespace
+
 void Band_Norm32U8(const uint8_t *v, int32_t pitch, int32_t W, int32_t strength, int32_t B, uint8_t *dst,
                    int32_t dstPitch, const uint8_t *acc) {
+#if PYR_HAVE_SSE2
+    if (VectorNorm(W, B)) return NormVector<false, true>(v, pitch, W, strength, B, dst, dstPitch, acc);
+#endif
     for (int32_t y = 0; y < B; y++)
         for (int32_t x = 0; x < B; x++) {
             const int32_t avg = (int32_t)(((uint32_t)Load32(acc, y * B + x) + ((uint32_t)W >> 1)) / (uint32_t)W);
@@ -355,10 +441,16 @@ void NormSigned(const uint8_t *v, int32_t pitch, int32_t W, int32_t strength, in
 
 void Band_Norm16S8(const uint8_t *v, int32_t pitch, int32_t W, int32_t strength, int32_t B, uint8_t *dst,
                    int32_t dstPitch, const uint8_t *acc) {
+#if PYR_HAVE_SSE2
+    if (VectorNorm(W, B)) return NormVector<true, false>(v, pitch, W, strength, B, dst, dstPitch, acc);
+#endif
     NormSigned<false>(v, pitch, W, strength, B, dst, dstPitch, acc);
 }
 
 void Band_Norm32S8(const uint8_t *v, int32_t pitch, int32_t W, int32_t strength, int32_t B, uint8_t *dst,
                    int32_t dstPitch, const uint8_t *acc) {
+#if PYR_HAVE_SSE2
+    if (VectorNorm(W, B)) return NormVector<true, true>(v, pitch, W, strength, B, dst, dstPitch, acc);
+#endif
     NormSigned<true>(v, pitch, W, strength, B, dst, dstPitch, acc);
 }

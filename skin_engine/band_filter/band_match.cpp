@@ -1,5 +1,7 @@
 // Block matching: search window, candidate offsets, descent, exponential
 // weights and the weighted blend of one block.
+#include <stdint.h>
+
 #include "skin_engine/band_filter/band.h"
 #include "skin_engine/pyramid/pyr_simd.h"
 
@@ -90,10 +92,14 @@ void Band_SearchOffsets(const uint8_t *O, int32_t S, BandCandidates *c, int32_t 
         Band_PairDistA(O, S, c, best, kind);
         return;
     }
+    if (radius < 1 || radius > 7) return;
+    int32_t distances[224];
+    Band_SearchDistances(O, S, radius, kind, distances);
+    int32_t n = 0;
     for (int32_t dy = -radius; dy <= radius; dy++)
         for (int32_t dx = -radius; dx <= radius; dx++) {
             if (dx == 0 && dy == 0) continue;
-            const int32_t d = DistanceAt(O, S, dx, dy, kind);
+            const int32_t d = kind == MRV_KIND_U8 || kind == MRV_KIND_S8 ? distances[n++] : 0;
             Append(c, dx, dy, d);
             if (Abs(dx) == radius || Abs(dy) == radius) Consider(best, dx, dy, d);
         }
@@ -131,13 +137,18 @@ void Band_DescentStep(const uint8_t *O, int32_t S, int32_t position[2], BandCand
 
 int32_t Band_ComputeWeights(BandCandidates *c, int32_t h, const BandWeights *w) {
     int32_t kept = 0, sum = 0;
+    // idx < 64 exactly when D <= limit; below it the product fits 32 bits.
+    const int64_t limit = h > 0 ? ((64 << 14) - 8192 - 1) / h : INT32_MAX;
     for (int32_t i = 0; i < c->count; i++) {
-        const int64_t idx = ((int64_t)c->values[i] * h + 8192) >> 14;
-        if (idx < 0 || idx >= 64 || w->table[idx] == 0) continue;
+        const int32_t d = c->values[i];
+        if (d < 0 || d > limit) continue;
+        const int32_t idx = (int32_t)(((int64_t)d * h + 8192) >> 14);
+        const int32_t weight = w->table[idx];
+        if (weight == 0) continue;
         c->offsets[2 * kept] = c->offsets[2 * i];
         c->offsets[2 * kept + 1] = c->offsets[2 * i + 1];
-        c->values[kept] = w->table[idx];
-        sum += w->table[idx];
+        c->values[kept] = weight;
+        sum += weight;
         kept++;
     }
     c->count = kept;

@@ -67,13 +67,15 @@ constexpr Packed422 kY1vy0u{2, 4, {2, 0}, {3}, {1}};
 constexpr Packed422 kYyuv{2, 4, {0, 1}, {2}, {3}};
 constexpr Packed422 kY8u4v4{8, 16, {0, 1, 2, 3, 4, 5, 6, 7}, {8, 9, 10, 11}, {12, 13, 14, 15}};
 
+// Groups are 2 or 8 pixels: the divisions are shifts.
 inline uint8_t *LumaByte(const Packed422 &L, uint8_t *row, int32_t x) {
-    return row + (ptrdiff_t)(x / L.pixels) * L.bytes + L.luma[x % L.pixels];
+    const int32_t shift = L.pixels == 8 ? 3 : 1;
+    return row + (ptrdiff_t)(x >> shift) * L.bytes + L.luma[x & (L.pixels - 1)];
 }
 
 inline uint8_t *ChromaByte(const Packed422 &L, const int32_t *offsets, uint8_t *row, int32_t pair) {
-    const int32_t pairs = L.pixels / 2;
-    return row + (ptrdiff_t)(pair / pairs) * L.bytes + offsets[pair % pairs];
+    const int32_t shift = L.pixels == 8 ? 2 : 0;
+    return row + (ptrdiff_t)(pair >> shift) * L.bytes + offsets[pair & ((L.pixels >> 1) - 1)];
 }
 
 inline void Move(uint8_t *pixel, uint8_t *sample, int32_t direction) {

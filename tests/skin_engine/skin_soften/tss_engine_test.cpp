@@ -363,16 +363,31 @@ TEST(SkinSoften, FailuresReportNoMemoryAndLeaveNothingBehind) {
             r = eng.Soften(img);
             count = AllocationCount();
         }
-        EXPECT_TRUE(r == 0 || r == LMV_ERR_NO_MEMORY) << k << ": " << r;
+        // Every failed allocation surfaces, the region walk's included.
+        if (count >= k) {
+            EXPECT_EQ(r, LMV_ERR_NO_MEMORY) << k;
+        } else {
+            EXPECT_EQ(r, 0) << k;
+        }
         EXPECT_TRUE(eng.SlicesEmpty()) << k;
         if (count < k) {
-            EXPECT_EQ(r, 0);
             EXPECT_GT(k, 20);  // region walk, tasks, pyramids, masks, band filter
             EXPECT_FALSE(img == Pack(small, LMV_FMT_YUYV));
             break;
         }
         ASSERT_LT(k, 2000);
     }
+    // Levels outside 0 .. 100 act as their bounds; the stored level stays.
+    HostImage at100 = Pack(small, LMV_FMT_YUYV), at1000 = at100;
+    TSS_SetLevel(eng.e, 100);
+    ASSERT_EQ(eng.Soften(at100), 0);
+    TSS_SetLevel(eng.e, 1000);
+    ASSERT_EQ(eng.Soften(at1000), 0);
+    EXPECT_TRUE(at100 == at1000);
+    EXPECT_EQ(TSS_SetLevel(eng.e, -5), 1000);
+    HostImage negative = Pack(small, LMV_FMT_YUYV);
+    ASSERT_EQ(eng.Soften(negative), 0);
+    EXPECT_TRUE(negative == Pack(small, LMV_FMT_YUYV));
 }
 
 // 4000 x 3000 NV12 with a host mask at s 16: the first row chunk would need

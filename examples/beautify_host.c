@@ -8,8 +8,9 @@
  * block per face: "face left top right bottom roll", then 95 "x y" lines),
  * converts RGB to a host pixel format (YUYV by default, full-range BT.601),
  * resets an engine, enables the features asked for (default: all of them, at
- * their default levels), processes, and writes DIR/result.png and
- * DIR/side_by_side.png (and DIR/points.png with --points).
+ * their default levels; a feature whose code is not built yet leaves the
+ * image as it is and is listed as such), processes, and writes
+ * DIR/result.png and DIR/side_by_side.png (and DIR/points.png with --points).
  */
 #include <stddef.h>
 #include <stdint.h>
@@ -260,18 +261,58 @@ static void Enable(LmvParam *param, size_t stateOffset, int faces) {
 
 /* ---- the log: shown with --verbose, read for the summary ------------------ */
 
+/*
+ * The engine logs a step's failures ("Error: name=code!!!") before the step's
+ * own line ("... OK!" or "... Skip!"), so the errors seen since the previous
+ * step line belong to the step that ends them. -9999 marks an entry point
+ * whose code is not built yet: such a step leaves the image as it was.
+ */
+enum { kNotRun = 0, kRan, kFailed, kNotBuilt };
 static int g_verbose;
-static char g_ran[FEATURE_COUNT];
-static int g_notBuilt;
+static int g_outcome[FEATURE_COUNT];
+static int g_stepErrors, g_stepNotBuilt;
+
+static int IsSetupCall(const char *message) {
+    /* Per-face set-up of the makeup pass, logged before its first step. */
+    return strstr(message, "PMR_SetInputFaceOutline=") != NULL || strstr(message, "PMR_SetInputIrisCircle=") != NULL ||
+           strstr(message, "PMR_SetModelData=") != NULL || strncmp(message, "Error: LMV_", 11) == 0;
+}
 
 static void OnLog(const char *message) {
     if (g_verbose) fputs(message, stdout);
+    if (strncmp(message, "Error: ", 7) == 0) {
+        if (!IsSetupCall(message)) {
+            ++g_stepErrors;
+            if (strstr(message, "=-9999!!!") != NULL) ++g_stepNotBuilt;
+        }
+        return;
+    }
+    if (strstr(message, "Process all features...") != NULL || strstr(message, " Skip! ") != NULL ||
+        strstr(message, "Skin Mask Detect OK!") != NULL) {
+        g_stepErrors = g_stepNotBuilt = 0;
+        return;
+    }
     for (size_t i = 0; i < FEATURE_COUNT; ++i) {
         char ok[48];
         snprintf(ok, sizeof ok, ") %s OK!", kFeatures[i].label);
-        if (strstr(message, ok) != NULL) g_ran[i] = 1;
+        if (strstr(message, ok) == NULL) continue;
+        /* Over several faces the best outcome counts. */
+        const int outcome = g_stepNotBuilt ? kNotBuilt : (g_stepErrors ? kFailed : kRan);
+        if (g_outcome[i] == kNotRun || outcome == kRan) g_outcome[i] = outcome;
     }
-    if (strncmp(message, "Error: ", 7) == 0 && strstr(message, "=-9999!!!") != NULL) ++g_notBuilt;
+    /* Skin brightening and foundation share one call: its errors come before
+     * both of their lines. */
+    if (strstr(message, " OK!") != NULL && strstr(message, "SkinBright OK!") == NULL)
+        g_stepErrors = g_stepNotBuilt = 0;
+}
+
+static int PrintOutcome(const char *title, int outcome, const char *features) {
+    int n = 0;
+    printf("%s:", title);
+    for (size_t i = 0; i < FEATURE_COUNT; ++i)
+        if (g_outcome[i] == outcome && Wanted(features, kFeatures[i].name)) printf(" %s", kFeatures[i].name), ++n;
+    printf("%s\n", n ? "" : " none");
+    return n;
 }
 
 static int WritePng(const char *dir, const char *name, int w, int h, const uint8_t *rgb) {
@@ -345,16 +386,12 @@ int main(int argc, char **argv) {
         }
     }
 
-    int ran = 0, failed = 0;
-    printf("features run:");
-    for (size_t i = 0; i < FEATURE_COUNT; ++i)
-        if (g_ran[i]) printf(" %s", kFeatures[i].name), ++ran;
-    printf("%s\nfeatures not run:", ran ? "" : " none");
-    for (size_t i = 0; i < FEATURE_COUNT; ++i)
-        if (!g_ran[i] && Wanted(opt.features, kFeatures[i].name)) printf(" %s", kFeatures[i].name), ++failed;
-    printf("%s\n", failed ? "" : " none");
-    printf("summary: %d run, %d not run (%d steps not built yet), %d face(s), %ld ms, status %d\n", ran, failed,
-           g_notBuilt, ff.faces.count, ms, status);
+    const int ran = PrintOutcome("features run", kRan, opt.features);
+    const int notBuilt = PrintOutcome("features not built yet", kNotBuilt, opt.features);
+    const int failed = PrintOutcome("features failed", kFailed, opt.features);
+    const int skipped = PrintOutcome("features skipped", kNotRun, opt.features);
+    printf("summary: %d run, %d not built yet, %d failed, %d skipped, %d face(s), %ld ms, status %d\n", ran, notBuilt,
+           failed, skipped, ff.faces.count, ms, status);
 
     LMV_Release(engine);
     LMV_SetPrintf(NULL);

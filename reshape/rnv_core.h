@@ -8,11 +8,15 @@
 // What differs between the stand-alone library and the copy inside the engine.
 struct RnvVariant {
     const LmvVersion *version;
+    // Mode 6 renders into a separate output (stand-alone); otherwise it
+    // ignores the output and shades the input in place (engine copy).
+    bool noseUsesOutput;
 };
 
 int32_t RnvCore_Init(const RnvVariant *variant, MemPool *mem, int32_t mode, RnvHandle **out);
 int32_t RnvCore_SetIntensity(RnvHandle *handle, int32_t level);
-int32_t RnvCore_Transform(RnvHandle *handle, RnvImage *img, RnvFaces *faces, RnvImage *out);
+int32_t RnvCore_Transform(const RnvVariant *variant, RnvHandle *handle, RnvImage *img, RnvFaces *faces,
+                          RnvImage *out);
 int32_t RnvCore_UnInit(RnvHandle *handle);
 
 // The exports, written once over a variant.
@@ -27,7 +31,7 @@ int32_t RnvCore_UnInit(RnvHandle *handle);
         return RnvCore_SetIntensity(handle, level);                                       \
     }                                                                                     \
     int32_t RNV_Transform(RnvHandle *handle, RnvImage *img, RnvFaces *faces, RnvImage *out) { \
-        return RnvCore_Transform(handle, img, faces, out);                                \
+        return RnvCore_Transform(&(variant), handle, img, faces, out);                    \
     }                                                                                     \
     int32_t RNV_UnInit(RnvHandle *handle) { return RnvCore_UnInit(handle); }
 

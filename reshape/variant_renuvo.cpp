@@ -1,10 +1,4 @@
 // The stand-alone reshape library: exported, version 1.2.0.7.
-#include "engine/common.h"
-#include "reshape/rnv_core.h"
+#include "reshape/rnv_variants.h"
 
-namespace {
-constexpr LmvVersion kVersion = {1, 2, 0, 7, "1.2.0.7", "04/18/2013", TERNAVO_NOTICE};
-constexpr RnvVariant kVariant = {&kVersion};
-}  // namespace
-
-RNV_DEFINE_EXPORTS(kVariant)
+RNV_DEFINE_EXPORTS(kRnvVariantRenuvo)

@@ -57,6 +57,16 @@ static_assert(RgbToYuv(255, 0, 0).y == 76 && RgbToYuv(255, 0, 0).u == 85 && RgbT
 static_assert(RgbToYuv(200, 100, 50).y == 124 && RgbToYuv(200, 100, 50).u == 86 &&
               RgbToYuv(200, 100, 50).v == 182);
 
+// The compiled variants of the row kernels, so tests can check each one
+// against the single-pixel converters.
+using RowsFn = void (*)(const uint8_t *, int32_t, uint8_t *, int32_t, int32_t, int32_t);
+struct RowKernels {
+    RowsFn yuv24ToBgr, bgrToYuv24;
+};
+bool HasAvx2();
+RowKernels BaselineKernels();
+RowKernels Avx2Kernels();  // only where HasAvx2()
+
 }  // namespace mrv_cvt
 #endif
 

@@ -12,6 +12,16 @@ T *CopyArray(MemPool *mem, const T *src, int32_t count) {
     return out;
 }
 
+int32_t Clamp(int32_t v, int32_t lo, int32_t hi) { return v < lo ? lo : (v > hi ? hi : v); }
+
+// Into [0, width] x [0, height]; a rect outside the image becomes empty.
+void ClipRect(LmvRect &r, int32_t width, int32_t height) {
+    r.left = Clamp(r.left, 0, width);
+    r.right = Clamp(r.right, 0, width);
+    r.top = Clamp(r.top, 0, height);
+    r.bottom = Clamp(r.bottom, 0, height);
+}
+
 }  // namespace
 
 int32_t MRV_SetInputImage(MrvEngine *engine, MrvImage *image, MrvFaceList *faces) {
@@ -27,6 +37,8 @@ int32_t MRV_SetInputImage(MrvEngine *engine, MrvImage *image, MrvFaceList *faces
     if (count < 1) return 0;
     engine->faceRects = CopyArray(mem, faces->rects, count);
     if (engine->faceRects == nullptr) return LMV_ERR_NO_MEMORY;
+    // Clipped once, here: every feature may then index its face's samples.
+    for (int32_t i = 0; i < count; ++i) ClipRect(engine->faceRects[i], engine->image.width, engine->image.height);
     if (faces->rolls != nullptr) {
         engine->faceRolls = CopyArray(mem, faces->rolls, count);
         if (engine->faceRolls == nullptr) return LMV_ERR_NO_MEMORY;

@@ -56,6 +56,24 @@ int32_t MRV_SkinMaskDetect(MrvEngine *engine, int32_t ignored, MrvImage *image, 
 const LmvVersion *MRV_GetVersion(void);
 const LmvVersion *MRV_GetDermalyxVersion(void);
 
+/* Skin brightening and foundation (one pass for both). */
+int32_t MRV_SetSkinComplexionColor(MrvEngine *engine, uint32_t colour);
+int32_t MRV_SetSkinComplexionLevels(MrvEngine *engine, int32_t brightLevel, int32_t foundationLevel);
+int32_t MRV_SkinComplexion(MrvEngine *engine, MrvImage *src, MrvImage *dst, int32_t, int32_t);
+
+/* Retouching features: (engine, src, dst, 0, 0); the pipeline passes one
+ * image as both. The level setters store into the engine's settings. */
+int32_t TDB_Deblemish(MrvEngine *engine, MrvImage *src, MrvImage *dst, int32_t, int32_t);
+int32_t TDP_DePouch(MrvEngine *engine, const MrvImage *src, MrvImage *dst, int32_t, int32_t);
+int32_t TEB_SetLevel(MrvEngine *engine, int32_t level);
+int32_t TEB_Eye_Brightening(MrvEngine *engine, MrvImage *src, MrvImage *dst, int32_t, int32_t);
+int32_t TTW_SetLevel(MrvEngine *engine, int32_t level);
+int32_t TTW_Teeth_Whitening(MrvEngine *engine, const MrvImage *src, MrvImage *dst, int32_t, int32_t);
+int32_t TAS_Antishine(MrvEngine *engine, MrvImage *src, MrvImage *dst, int32_t, int32_t);
+int32_t TSS_SetLevel(MrvEngine *engine, int32_t level);
+int32_t TSS_SetMode(MrvEngine *engine, int32_t mode);
+int32_t TSS_SkinSoften(MrvEngine *engine, MrvImage *src, MrvImage *dst, int32_t, int32_t);
+
 #ifdef __cplusplus
 }
 #endif

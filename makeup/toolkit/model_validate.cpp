@@ -1,5 +1,7 @@
 #include "makeup/toolkit/model_validate.h"
 
+#include "makeup/pmr_format.h"
+
 #include <cstring>
 
 namespace {
@@ -8,17 +10,17 @@ constexpr int64_t kMaxBytes = 0x7FFFFFF0;
 
 // Bytes per pixel of a template format, 0 when it is none.
 int32_t PixelBytes(uint32_t format) {
-    if (format == PMR_MODEL_COLOR24 || format == PMR_MODEL_COLOR24_RESOLVED) return 3;
+    if (PmrFmt_Resolve(format) == PMR_FMT_COLOR24) return 3;
     return PmrModel_PlaneCount(format) > 0 ? 1 : 0;
 }
 
 }  // namespace
 
 int32_t PmrModel_PlaneCount(uint32_t format) {
-    if (format >= PMR_MODEL_GRAY1 && format <= PMR_MODEL_GRAY1 + 3) return static_cast<int32_t>(format - PMR_MODEL_GRAY1) + 1;
-    if (format >= PMR_MODEL_GRAY1_RESOLVED && format <= PMR_MODEL_GRAY1_RESOLVED + 3)
-        return static_cast<int32_t>(format - PMR_MODEL_GRAY1_RESOLVED) + 1;
-    if (format == PMR_MODEL_COLOR24 || format == PMR_MODEL_COLOR24_RESOLVED) return 1;
+    // Judged on the resolved code, as every reader sees it.
+    const uint32_t resolved = PmrFmt_Resolve(format);
+    if (resolved >= PMR_FMT_PLANES1 && resolved <= PMR_FMT_PLANES4) return PmrFmt_Count(resolved);
+    if (resolved == PMR_FMT_COLOR24) return 1;
     return 0;
 }
 

@@ -52,8 +52,13 @@ TEST(Convert, KernelsMatchPixelConvertersOnEveryInput) {
         }
     }
     std::vector<uint8_t> out(static_cast<size_t>(3 * kWidth) * kHeight);
-    for (int direction = 0; direction < 2; ++direction) {
-        const auto kernel = direction == 0 ? MrvCvt_Yuv24ToBgr : MrvCvt_BgrToYuv24;
+    // The entry points, then each compiled variant on its own.
+    std::vector<mrv_cvt::RowKernels> variants = {{MrvCvt_Yuv24ToBgr, MrvCvt_BgrToYuv24},
+                                                 mrv_cvt::BaselineKernels()};
+    if (mrv_cvt::HasAvx2()) variants.push_back(mrv_cvt::Avx2Kernels());
+    for (size_t run = 0; run < 2 * variants.size(); ++run) {
+        const int direction = static_cast<int>(run % 2);
+        const auto kernel = direction == 0 ? variants[run / 2].yuv24ToBgr : variants[run / 2].bgrToYuv24;
         kernel(src.data(), kPitch, out.data(), 3 * kWidth, kWidth, kHeight);
         std::vector<uint8_t> inPlace = src;
         kernel(inPlace.data(), kPitch, inPlace.data(), kPitch, kWidth, kHeight);
@@ -74,7 +79,7 @@ TEST(Convert, KernelsMatchPixelConvertersOnEveryInput) {
                 for (int c = 0; c < 3; ++c) mismatches += (o[c] != expect[c]) + (q[c] != expect[c]);
             }
         }
-        EXPECT_EQ(mismatches, 0) << "direction " << direction;
+        EXPECT_EQ(mismatches, 0) << "variant " << run / 2 << " direction " << direction;
     }
 }
 

@@ -145,6 +145,19 @@ TEST(SkinEngine, SetInputImageCopiesFacesDeeply) {
     EXPECT_EQ(e->faceRolls, nullptr);
     EXPECT_EQ(e->faceKeyPoints, nullptr);
     EXPECT_NE(e->faceRects, nullptr);
+
+    // Rectangles are clipped to the image as they come in.
+    g.rects[0] = {-20, -5, 700, 30};
+    g.rects[1] = {650, 500, 900, 900};
+    ASSERT_EQ(MRV_SetInputImage(e, &img, &g.list), 0);
+    EXPECT_EQ(e->faceRects[0].left, 0);
+    EXPECT_EQ(e->faceRects[0].top, 0);
+    EXPECT_EQ(e->faceRects[0].right, 641);
+    EXPECT_EQ(e->faceRects[0].bottom, 30);
+    EXPECT_EQ(e->faceRects[1].left, 641);
+    EXPECT_EQ(e->faceRects[1].right, 641);
+    EXPECT_EQ(e->faceRects[1].top, 480);
+
     g.list.count = 0;
     ASSERT_EQ(MRV_SetInputImage(e, &img, &g.list), 0);
     EXPECT_EQ(e->faceCount, 0);

@@ -13,16 +13,10 @@
 #include "skin_engine/engine_record.h"
 #include "skin_engine/plane.h"
 #include "skin_engine/pyramid/pyr.h"
+#include "skin_engine/skin_mask.h"
 
-/* ---- entry points (tss_entry.cpp) ---- */
-
-/* Softens the skin of `src` into `dst` (images in MrvFormatIndex form; the
- * last two arguments are not read): 0 or a negative code. */
-int32_t TSS_SkinSoften(MrvEngine *engine, MrvImage *src, MrvImage *dst, int32_t, int32_t);
-/* Store the level (0..100 as carried; clamped where used) or the mode word
- * and return the previous value; -2 for a null engine. */
-int32_t TSS_SetLevel(MrvEngine *engine, int32_t level);
-int32_t TSS_SetMode(MrvEngine *engine, int32_t mode);
+/* The entry points TSS_SkinSoften, TSS_SetLevel and TSS_SetMode are declared
+ * with the skin engine's other entries in skin_engine/mrv.h (tss_entry.cpp). */
 
 /* ---- records ---- */
 
@@ -133,10 +127,5 @@ int32_t TSS_SoftenSkinRegions(MrvEngine *engine, MrvPlane *mask, int32_t maskSca
 void TSS_PadRegionEdge(MrvPlane *region);
 /* Luma levels for a region box (mask samples) at scale s: 2 .. 6. */
 int32_t TSS_RegionDepth(int32_t s, int32_t rectWidth, int32_t rectHeight, int32_t maskWidth, int32_t maskHeight);
-/* Region walk over a mask: bit 0 marks visited samples. Returns the samples of
- * the next region (copied into dst with its box as rect), 0 when none is
- * left, or -201 when its stack cannot be allocated. */
-int32_t TSS_NextMaskRegion(MemPool *mem, MrvPlane *src, MrvPlane *dst, int32_t *row);
-void TSS_ClearMaskMarks(MrvPlane *plane);
 
 #endif

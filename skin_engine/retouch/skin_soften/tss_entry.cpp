@@ -1,19 +1,11 @@
 // Skin softening entry and its setters.
 #include "engine/common.h"
+#include "skin_engine/mrv.h"
 #include "engine/lumivelle.h"
 #include "skin_engine/image.h"
 #include "skin_engine/retouch/skin_soften/tss.h"
 
 namespace {
-
-// The engine's mask, built unless it exists. While detection itself is not
-// built, an existing mask gives what detection answers then.
-int32_t EnsureMask(MrvEngine *engine) {
-    const int32_t r = MRV_SkinMaskDetect(engine, 0, nullptr, nullptr);
-    if (r != LMV_ERR_NOT_BUILT || engine->mask.data == nullptr) return r;
-    if (engine->faceCount < 1 && (engine->config & MRV_CFG_ALL_FACES) == 0) return LMV_ERR_NO_FACE;
-    return 0;
-}
 
 // The scale detection picks for a width x height image.
 int32_t DetectionScale(int32_t width, int32_t height) {
@@ -60,7 +52,7 @@ int32_t TSS_SkinSoften(MrvEngine *engine, MrvImage *srcIn, MrvImage *dstIn, int3
     src.height &= ~1;
     dst.width = src.width;
     dst.height = src.height;
-    r = EnsureMask(engine);
+    r = MRV_SkinMaskDetect(engine, 0, nullptr, nullptr);
     if (r == 0 && engine->mask.data != nullptr && src.width > 0 && src.height > 0) {
         const int32_t s = engine->maskScale;
         if (MaskUsable(engine->mask, s, src.width, src.height)) {

@@ -1,0 +1,96 @@
+// Per-pixel Q15 colour conversion and the green-to-red ratio planes.
+#include <cstddef>
+
+#include "makeup/toolkit/pmr_convert.h"
+#include "makeup/toolkit/pmr_tables.h"
+
+namespace {
+
+int32_t Clamp255(int32_t v) { return v < 0 ? 0 : (v > 255 ? 255 : v); }
+
+}  // namespace
+
+uint32_t PmrConv_YCbCrToRGB(uint32_t ycc) {
+    const int32_t y = static_cast<int32_t>((ycc >> 16) & 0xFF);
+    const int32_t cb = static_cast<int32_t>((ycc >> 8) & 0xFF) - 128;
+    const int32_t cr = static_cast<int32_t>(ycc & 0xFF) - 128;
+    const int32_t r = Clamp255((y * 32768 + 45941 * cr + 16384) >> 15);
+    const int32_t g = Clamp255((y * 32768 - 11277 * cb - 23401 * cr + 16384) >> 15);
+    const int32_t b = Clamp255((y * 32768 + 58065 * cb + 16384) >> 15);
+    return static_cast<uint32_t>((r << 16) | (g << 8) | b);
+}
+
+uint32_t PmrConv_RGBToYCbCr(uint32_t rgb) {
+    const int32_t r = static_cast<int32_t>((rgb >> 16) & 0xFF);
+    const int32_t g = static_cast<int32_t>((rgb >> 8) & 0xFF);
+    const int32_t b = static_cast<int32_t>(rgb & 0xFF);
+    const int32_t s = 9798 * r + 19235 * g + 3736 * b;
+    const int32_t y = (s + 16384) >> 15;
+    const int32_t y7 = s >> 8;
+    const int32_t cb = Clamp255((((((128 * b - y7) * 18492) >> 7) + 16384) >> 15) + 128);
+    const int32_t cr = Clamp255((((((128 * r - y7) * 23372) >> 7) + 16384) >> 15) + 128);
+    return static_cast<uint32_t>((y << 16) | (cb << 8) | cr);
+}
+
+uint32_t PmrConv_ColorToYCbCr(PmrColor c) {
+    const uint32_t rgb = ((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF);
+    return PmrConv_RGBToYCbCr(rgb);
+}
+
+int32_t PmrConv_Luma(int32_t r, int32_t g, int32_t b) { return (9798 * r + 19235 * g + 3736 * b + 16384) >> 15; }
+
+int32_t PmrConv_GreenRedRatio(int32_t y, int32_t cb, int32_t cr) {
+    const uint32_t rgb = PmrConv_YCbCrToRGB(static_cast<uint32_t>(((y & 0xFF) << 16) | ((cb & 0xFF) << 8) | (cr & 0xFF)));
+    const int32_t r = static_cast<int32_t>(rgb >> 16);
+    const int32_t g = static_cast<int32_t>((rgb >> 8) & 0xFF);
+    return r <= g ? 255 : g * 256 / r;
+}
+
+namespace {
+
+// The ratio through the reciprocal table; equals G*256/R for G < R.
+uint8_t TableRatio(uint32_t ycc) {
+    const uint32_t rgb = PmrConv_YCbCrToRGB(ycc);
+    const uint32_t r = rgb >> 16, g = (rgb >> 8) & 0xFF;
+    if (r <= g) return 255;
+    const uint32_t t = kPmrReciprocalTable[r];
+    return static_cast<uint8_t>((g * t + (t >> 9)) >> 17);
+}
+
+uint32_t Pack(uint32_t y, uint32_t u, uint32_t v) { return (y << 16) | (u << 8) | v; }
+
+}  // namespace
+
+void PmrConv_RatioYuyv(const uint8_t *src, int32_t srcPitch, uint8_t *dst, int32_t dstPitch,
+                       int32_t width, int32_t height) {
+    for (int32_t y = 0; y < height; ++y) {
+        const uint8_t *s = src + static_cast<ptrdiff_t>(y) * srcPitch;
+        uint8_t *d = dst + static_cast<ptrdiff_t>(y) * dstPitch;
+        for (int32_t x = 0; x < width; ++x) {
+            const uint8_t *pair = s + 4 * (x / 2);
+            d[x] = TableRatio(Pack(s[2 * x], pair[1], pair[3]));
+        }
+    }
+}
+
+void PmrConv_RatioYuv24(const uint8_t *src, int32_t srcPitch, uint8_t *dst, int32_t dstPitch,
+                        int32_t width, int32_t height) {
+    for (int32_t y = 0; y < height; ++y) {
+        const uint8_t *s = src + static_cast<ptrdiff_t>(y) * srcPitch;
+        uint8_t *d = dst + static_cast<ptrdiff_t>(y) * dstPitch;
+        for (int32_t x = 0; x < width; ++x) d[x] = TableRatio(Pack(s[3 * x], s[3 * x + 1], s[3 * x + 2]));
+    }
+}
+
+void PmrConv_RatioY1vy0u(const uint8_t *src, int32_t srcPitch, uint8_t *dst, int32_t dstPitch,
+                         int32_t width, int32_t height) {
+    for (int32_t y = 0; y < height; ++y) {
+        const uint8_t *s = src + static_cast<ptrdiff_t>(y) * srcPitch;
+        uint8_t *d = dst + static_cast<ptrdiff_t>(y) * dstPitch;
+        for (int32_t x = 0; x < width; ++x) {
+            const uint8_t *pair = s + 4 * (x / 2);
+            const int32_t luma = (x & 1) ? pair[0] : pair[2];
+            d[x] = static_cast<uint8_t>(PmrConv_GreenRedRatio(luma, pair[3], pair[1]));
+        }
+    }
+}

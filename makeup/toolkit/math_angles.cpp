@@ -1,0 +1,98 @@
+// Table sine, cosine, arc cosine and arc tangent in quarter-degree steps.
+#include <cmath>
+
+#include "makeup/toolkit/pmr_math.h"
+#include "makeup/toolkit/pmr_tables.h"
+
+namespace {
+
+// x in degrees, rounded to float once.
+float Degrees(float x) {
+    return static_cast<float>(static_cast<double>(x) * 180.0 / static_cast<double>(kPmrPi));
+}
+
+float TableSine(float e) {
+    const int32_t k = static_cast<int32_t>(e * 4.0f + 0.5f);
+    return static_cast<float>(kPmrSineTable[k]) / 1024.0f;
+}
+
+}  // namespace
+
+float PmrMath_Sin(float x) {
+    if (!std::isfinite(x)) return 0.0f;
+    float d = Degrees(x);
+    if (!std::isfinite(d)) return 0.0f;
+    if (d > 360.0f) {
+        // Repeated subtraction never ends for large d; the remainder is exact.
+        d = std::fmod(d, 360.0f);
+        if (d == 0.0f) d = 360.0f;
+    } else if (d < 0.0f) {
+        d = std::fmod(d, 360.0f);
+        if (d < 0.0f) d += 360.0f;
+    }
+    if (d <= 90.0f) return TableSine(d);
+    if (d <= 180.0f) return TableSine(180.0f - d);
+    if (d <= 270.0f) return -TableSine(d - 180.0f);
+    return -TableSine(360.0f - d);
+}
+
+float PmrMath_Cos(float x) {
+    if (!std::isfinite(x)) return 0.0f;
+    const float d = Degrees(x);
+    if (!std::isfinite(d)) return 0.0f;
+    const float s = PmrMath_Sin(x);
+    const float c = PmrMath_Sqrt(1.0f - s * s);
+    // Integer part of d modulo 360, then into 0..359 so negative angles get the right sign.
+    int32_t q = static_cast<int32_t>(std::fmod(d, 360.0f));
+    if (q < 0) q += 360;
+    return (q < 91 || q >= 270) ? c : -c;
+}
+
+int32_t PmrMath_CosIndex(int32_t v) {
+    const uint16_t *c = kPmrCosineTable;
+    int32_t lo = 0, hi = 359;
+    do {
+        const int32_t mid = (lo + hi) >> 1;
+        if (v > c[mid]) {
+            if (v >= c[mid - 1]) {
+                hi = mid;
+            } else {
+                lo = mid - 1;
+                hi = mid;
+                break;
+            }
+        } else if (v < c[mid]) {
+            if (v <= c[mid + 1]) {
+                lo = mid;
+            } else {
+                lo = mid;
+                hi = mid + 1;
+                break;
+            }
+        } else {
+            return mid;
+        }
+    } while (hi > lo + 1);
+    return (c[lo] - v <= v - c[hi]) ? lo : hi;
+}
+
+float PmrMath_Acos(float x) {
+    if (std::isnan(x)) return 0.0f;
+    // Clamped before the conversion: anything past 1 already maps to index 0.
+    const float scaled = std::fmin(std::fabs(x) * 1024.0f + 0.5f, 4096.0f);
+    const int32_t k = PmrMath_CosIndex(static_cast<int32_t>(scaled));
+    float a = static_cast<float>(k) * 0.25f;
+    if (x < 0.0f) a = 180.0f - a;
+    return a * kPmrPi / 180.0f;
+}
+
+float PmrMath_Atan(float x) {
+    const float sq = x * x;
+    if (!std::isfinite(sq)) {
+        const float a = PmrMath_Acos(0.0f);  // 89.75 degrees
+        return std::signbit(x) ? -a : a;
+    }
+    const float r = 1.0f / PmrMath_Sqrt(sq + 1.0f);
+    const float a = PmrMath_Acos(r);
+    return x >= 0.0f ? a : -a;
+}

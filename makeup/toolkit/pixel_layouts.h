@@ -1,0 +1,138 @@
+// Byte positions of every layout as one trait each, with get, put and luma
+// written once per layout family. Whole-image kernels take a trait as a
+// template argument, so they pick the layout once per call.
+#ifndef TERNAVO_MAKEUP_TOOLKIT_PIXEL_LAYOUTS_H
+#define TERNAVO_MAKEUP_TOOLKIT_PIXEL_LAYOUTS_H
+
+#include <stddef.h>
+#include <stdint.h>
+
+#include "makeup/pmr.h"
+
+namespace pmr_pixel {
+
+inline uint32_t Pack(uint32_t a, uint32_t b, uint32_t c) { return (a << 16) | (b << 8) | c; }
+inline uint8_t First(uint32_t v) { return static_cast<uint8_t>(v >> 16); }
+inline uint8_t Second(uint32_t v) { return static_cast<uint8_t>(v >> 8); }
+inline uint8_t Third(uint32_t v) { return static_cast<uint8_t>(v); }
+
+inline uint8_t *RowOf(const PmrImage *img, int32_t plane, int32_t y) {
+    return img->plane[plane] + static_cast<ptrdiff_t>(y) * img->pitch[plane];
+}
+
+// Packed 4:2:2 pair of 4 bytes: luma of the even and odd pixel, U, V.
+template <int Y0, int Y1, int U, int V, bool Writable = true>
+struct Pair422 {
+    static constexpr bool kWritable = Writable, kHasLuma = true;
+    static uint8_t *Group(const PmrImage *img, int32_t x, int32_t y) { return RowOf(img, 0, y) + 4 * (x / 2); }
+    static uint32_t Get(const PmrImage *img, int32_t x, int32_t y) {
+        const uint8_t *g = Group(img, x, y);
+        return Pack(g[(x & 1) ? Y1 : Y0], g[U], g[V]);
+    }
+    static void Put(PmrImage *img, int32_t x, int32_t y, uint32_t v) {
+        uint8_t *g = Group(img, x, y);
+        g[(x & 1) ? Y1 : Y0] = First(v);
+        g[U] = Second(v);
+        g[V] = Third(v);
+    }
+    static int32_t Luma(const PmrImage *img, int32_t x, int32_t y) { return Group(img, x, y)[(x & 1) ? Y1 : Y0]; }
+};
+using Yuyv = Pair422<0, 2, 1, 3>;
+using Uyvy = Pair422<1, 3, 0, 2>;
+using Yyuv = Pair422<0, 1, 2, 3, false>;
+using Y1vy0u = Pair422<2, 0, 3, 1>;
+
+// Groups of 16 bytes for 8 pixels: Y0..Y7 U0..U3 V0..V3.
+struct Y8u4v4 {
+    static constexpr bool kWritable = true, kHasLuma = false;
+    static uint8_t *Group(const PmrImage *img, int32_t x, int32_t y) { return RowOf(img, 0, y) + 16 * (x / 8); }
+    static uint32_t Get(const PmrImage *img, int32_t x, int32_t y) {
+        const uint8_t *g = Group(img, x, y);
+        const int32_t i = x % 8;
+        return Pack(g[i], g[8 + i / 2], g[12 + i / 2]);
+    }
+    static void Put(PmrImage *img, int32_t x, int32_t y, uint32_t v) {
+        uint8_t *g = Group(img, x, y);
+        const int32_t i = x % 8;
+        g[i] = First(v);
+        g[8 + i / 2] = Second(v);
+        g[12 + i / 2] = Third(v);
+    }
+    static int32_t Luma(const PmrImage *, int32_t, int32_t) { return 0; }
+};
+
+// Three bytes a pixel in stored order; luma is the first byte where the
+// layout has one (YUV24), else 0 (3-byte colour).
+template <bool HasLuma>
+struct Packed3 {
+    static constexpr bool kWritable = true, kHasLuma = HasLuma;
+    static uint8_t *At(const PmrImage *img, int32_t x, int32_t y) { return RowOf(img, 0, y) + 3 * x; }
+    static uint32_t Get(const PmrImage *img, int32_t x, int32_t y) {
+        const uint8_t *p = At(img, x, y);
+        return Pack(p[0], p[1], p[2]);
+    }
+    static void Put(PmrImage *img, int32_t x, int32_t y, uint32_t v) {
+        uint8_t *p = At(img, x, y);
+        p[0] = First(v);
+        p[1] = Second(v);
+        p[2] = Third(v);
+    }
+    static int32_t Luma(const PmrImage *img, int32_t x, int32_t y) { return HasLuma ? At(img, x, y)[0] : 0; }
+};
+using Yuv24 = Packed3<true>;
+using Color24 = Packed3<false>;
+
+// Three planes, chroma of (x, y) at (x >> XS, y >> YS).
+template <int XS, int YS, bool Full = true>
+struct Planar3 {
+    static constexpr bool kWritable = Full, kHasLuma = Full;
+    static uint32_t Get(const PmrImage *img, int32_t x, int32_t y) {
+        return Pack(RowOf(img, 0, y)[x], RowOf(img, 1, y >> YS)[x >> XS], RowOf(img, 2, y >> YS)[x >> XS]);
+    }
+    static void Put(PmrImage *img, int32_t x, int32_t y, uint32_t v) {
+        RowOf(img, 0, y)[x] = First(v);
+        RowOf(img, 1, y >> YS)[x >> XS] = Second(v);
+        RowOf(img, 2, y >> YS)[x >> XS] = Third(v);
+    }
+    static int32_t Luma(const PmrImage *img, int32_t x, int32_t y) { return Full ? RowOf(img, 0, y)[x] : 0; }
+};
+using I444 = Planar3<0, 0>;
+using I444Alt = Planar3<0, 0, false>;
+using I422 = Planar3<1, 0>;
+using I420 = Planar3<1, 1>;
+
+// Luma plane and interleaved chroma pairs on chroma row y >> YS; the value
+// carries U in bits 8-15 whatever the stored order.
+template <int YS, int U, int V>
+struct Semi {
+    static constexpr bool kWritable = true, kHasLuma = true;
+    static uint8_t *Chroma(const PmrImage *img, int32_t x, int32_t y) { return RowOf(img, 1, y >> YS) + (x & ~1); }
+    static uint32_t Get(const PmrImage *img, int32_t x, int32_t y) {
+        const uint8_t *c = Chroma(img, x, y);
+        return Pack(RowOf(img, 0, y)[x], c[U], c[V]);
+    }
+    static void Put(PmrImage *img, int32_t x, int32_t y, uint32_t v) {
+        uint8_t *c = Chroma(img, x, y);
+        RowOf(img, 0, y)[x] = First(v);
+        c[U] = Second(v);
+        c[V] = Third(v);
+    }
+    static int32_t Luma(const PmrImage *img, int32_t x, int32_t y) { return RowOf(img, 0, y)[x]; }
+};
+using Nv16 = Semi<0, 0, 1>;
+using Nv12 = Semi<1, 0, 1>;
+using Nv21 = Semi<1, 1, 0>;
+
+// One gray plane: reads as Y with neutral chroma, writes the first channel.
+struct Gray {
+    static constexpr bool kWritable = true, kHasLuma = true;
+    static uint32_t Get(const PmrImage *img, int32_t x, int32_t y) {
+        return static_cast<uint32_t>(RowOf(img, 0, y)[x]) * 65536u + 0x8080u;
+    }
+    static void Put(PmrImage *img, int32_t x, int32_t y, uint32_t v) { RowOf(img, 0, y)[x] = First(v); }
+    static int32_t Luma(const PmrImage *img, int32_t x, int32_t y) { return RowOf(img, 0, y)[x]; }
+};
+
+}  // namespace pmr_pixel
+
+#endif

@@ -1,0 +1,109 @@
+// Local warp of a rolled face on a packed image: the work rectangle of the
+// upright frame is turned into the image and walked span by span.
+#include <algorithm>
+#include <cmath>
+
+#include "reshape/rnv_internal.h"
+#include "reshape/rnv_layout.h"
+
+namespace rnv {
+
+int32_t PointSegmentDistance(float px, float py, float ax, float ay, float bx, float by) {
+    const float ex = bx - ax, ey = by - ay;
+    const float len2 = ex * ex + ey * ey;
+    if (len2 <= 0.0f) return 0;
+    const float t = ((px - ax) * ex + (py - ay) * ey) / len2;
+    if (t < 0.0f || t > 1.0f) return 0;
+    const int32_t dx = static_cast<int32_t>(t * ex + ax - px + 0.5f);
+    const int32_t dy = static_cast<int32_t>(t * ey + ay - py + 0.5f);
+    return static_cast<int32_t>(std::sqrt(static_cast<float>(dx) * dx + static_cast<float>(dy) * dy) + 0.5f);
+}
+
+namespace {
+
+template <typename L>
+void RenderSpans(const Warp *warp, const RnvImage *src, uint8_t *out, int32_t outPitch, int32_t outLeft,
+                 int32_t outTop, const LmvPoint *q, const LmvRect &box) {
+    const int32_t W = src->width, H = src->height;
+    int32_t xs[4];
+    for (int32_t y = box.top; y < box.bottom; ++y) {
+        const int32_t n = RowCrossings(q, 4, y, xs);
+        uint8_t *d = out + static_cast<int64_t>(y - outTop) * outPitch;
+        for (int32_t k = 0; k + 1 < n; k += 2) {
+            const int32_t xa = std::max(xs[k], box.left), xb = std::min(xs[k + 1], box.right);
+            for (int32_t x = xa; x < xb; ++x) {
+                const float px = static_cast<float>(x), py = static_cast<float>(y);
+                const int32_t dl = PointSegmentDistance(px, py, static_cast<float>(q[0].x), static_cast<float>(q[0].y),
+                                                        static_cast<float>(q[3].x), static_cast<float>(q[3].y));
+                const int32_t dt = PointSegmentDistance(px, py, static_cast<float>(q[0].x), static_cast<float>(q[0].y),
+                                                        static_cast<float>(q[1].x), static_cast<float>(q[1].y));
+                const int64_t xn = static_cast<int64_t>(dl) * warp->stepX - 0x8000;
+                const int64_t yn = static_cast<int64_t>(dt) * warp->stepY - 0x8000;
+                const int64_t r2 = ((xn * xn) >> 15) + ((yn * yn) >> 15);
+                if (r2 >= 0x8000) continue;
+                int32_t xp = static_cast<int32_t>(xn), yp = static_cast<int32_t>(yn);
+                warp->profile(static_cast<int32_t>(r2), &xp, &yp, warp);
+                const int64_t sxq = (static_cast<int64_t>(x) << 15) + (((xp - xn) * warp->scaleX) >> 15);
+                const int64_t syq = (static_cast<int64_t>(y) << 15) + (((yp - yn) * warp->scaleY) >> 15);
+                const int64_t sx = sxq >> 15, sy = syq >> 15;
+                if (sx < 0 || sy < 0 || sx >= W || sy >= H) continue;
+                const int32_t fx = static_cast<int32_t>(sxq & 0x7FFF), fy = static_cast<int32_t>(syq & 0x7FFF);
+                const int32_t sx1 = std::min<int32_t>(static_cast<int32_t>(sx) + 1, W - 1);
+                const uint8_t *s0 = src->data + sy * src->pitch;
+                const uint8_t *s1 = sy + 1 < H ? s0 + src->pitch : s0;
+                const int32_t o0 = LumaOffset<L>(static_cast<int32_t>(sx)), o1 = LumaOffset<L>(sx1);
+                const int64_t a = s0[o0] * 0x8000LL + static_cast<int64_t>(s0[o1] - s0[o0]) * fx;
+                const int64_t b = s1[o0] * 0x8000LL + static_cast<int64_t>(s1[o1] - s1[o0]) * fx;
+                const int32_t lx = x - outLeft;
+                d[LumaOffset<L>(lx)] = static_cast<uint8_t>((a + (((b - a) * fy) >> 15)) >> 15);
+                if (x & 1) {
+                    const int32_t sp = PairOffset(static_cast<int32_t>(sx)), dp = PairOffset(lx);
+                    d[dp + L::kU] = s0[sp + L::kU];
+                    d[dp + L::kV] = s0[sp + L::kV];
+                }
+            }
+        }
+    }
+}
+
+template <typename L>
+int32_t WarpRotated(MemPool *pool, const Warp *warp, const RnvImage *src, const RnvImage *dst) {
+    const int32_t W = src->width, H = src->height;
+    LmvPoint q[4] = {{warp->left, warp->top}, {warp->right, warp->top}, {warp->right, warp->bottom},
+                     {warp->left, warp->bottom}};
+    UprightToImage(warp->roll, warp->rotatedWidth, warp->rotatedHeight, W, H, nullptr, 0, q, 4);
+    LmvRect box = {q[0].x, q[0].y, q[0].x, q[0].y};
+    for (const LmvPoint &p : q) {
+        box.left = std::min(box.left, p.x), box.right = std::max(box.right, p.x);
+        box.top = std::min(box.top, p.y), box.bottom = std::max(box.bottom, p.y);
+    }
+    box.left = std::clamp(box.left, 0, W - 1), box.right = std::clamp(box.right, 0, W - 1);
+    box.top = std::clamp(box.top, 0, H - 1), box.bottom = std::clamp(box.bottom, 0, H - 1);
+    if (box.right <= box.left || box.bottom <= box.top) return RNV_OK;
+    if (dst != nullptr) {
+        RenderSpans<L>(warp, src, dst->data, dst->pitch, 0, 0, q, box);
+        return RNV_OK;
+    }
+    // In place: render into a copy of the box, so every sample reads the
+    // unwarped image. The copy starts on a pair and covers whole pairs.
+    const int32_t left = DownToEven(box.left);
+    const int32_t width = std::min((box.right - left + 1) & ~1, W - left);
+    const int32_t height = box.bottom - box.top;
+    RnvImage scratch;
+    if (!AllocScratch(pool, src->format, width, height, &scratch)) return RNV_ERR_NO_MEMORY;
+    const RnvImage view = SubImage(*src, left, box.top, width, height);
+    CopyImageBlock(view, scratch, width, height);
+    RenderSpans<L>(warp, src, scratch.data, scratch.pitch, left, box.top, q, box);
+    CopyImageBlock(scratch, view, width, height);
+    FreeScratch(pool, &scratch);
+    return RNV_OK;
+}
+
+}  // namespace
+
+int32_t WarpPackedRotated(MemPool *pool, const Warp *warp, const RnvImage *src, const RnvImage *dst) {
+    if (src->format == kFmtY1vy0u) return WarpRotated<LayoutY1vy0u>(pool, warp, src, dst);
+    return WarpRotated<LayoutYuyv>(pool, warp, src, dst);
+}
+
+}  // namespace rnv

@@ -354,6 +354,8 @@ TEST(SkinSoften, FailuresReportNoMemoryAndLeaveNothingBehind) {
     HostImage first = Pack(small, LMV_FMT_YUYV);
     eng.Input(first, smallMask);
     TSS_SetMode(eng.e, 0x103);
+    HostImage reference = Pack(small, LMV_FMT_YUYV);
+    ASSERT_EQ(eng.Soften(reference), 0);
     for (int64_t k = 1;; k++) {
         HostImage img = Pack(small, LMV_FMT_YUYV);
         int32_t r;
@@ -363,16 +365,18 @@ TEST(SkinSoften, FailuresReportNoMemoryAndLeaveNothingBehind) {
             r = eng.Soften(img);
             count = AllocationCount();
         }
-        // Every failed allocation surfaces, the region walk's included.
+        // A failed allocation surfaces, the region walk's included, unless
+        // nothing was left to do with it (the walk's last look finds no
+        // candidate either way): success means the complete result.
         if (count >= k) {
-            EXPECT_EQ(r, LMV_ERR_NO_MEMORY) << k;
+            EXPECT_TRUE(r == LMV_ERR_NO_MEMORY || (r == 0 && img == reference)) << k << ": " << r;
         } else {
             EXPECT_EQ(r, 0) << k;
         }
         EXPECT_TRUE(eng.SlicesEmpty()) << k;
         if (count < k) {
             EXPECT_GT(k, 20);  // region walk, tasks, pyramids, masks, band filter
-            EXPECT_FALSE(img == Pack(small, LMV_FMT_YUYV));
+            EXPECT_TRUE(img == reference);
             break;
         }
         ASSERT_LT(k, 2000);

@@ -1,62 +1,29 @@
 // Fast square root, table inverse cosine and tangent, green-to-red ratio.
 #include "skin_engine/pyramid/pyr_math.h"
 
+#include "makeup/toolkit/pmr_tables.h"
+
 #include <stddef.h>
 
-#include <array>
 #include <bit>
 
 namespace {
 
-// cos of a first-quadrant angle in double, for building the table at compile
-// time: Taylor series of cos or sin about 0, whichever argument is smaller.
-constexpr double Series(double x, bool sine) {
-    const double x2 = x * x;
-    double term = sine ? x : 1.0;
-    double sum = term;
-    for (int k = sine ? 1 : 0; k < 40; k++) {
-        const int a = sine ? 2 * k : 2 * k + 1, b = a + 1;
-        term = -term * x2 / ((double)a * (double)b);
-        sum += term;
-        if (k > 20 && term == 0.0) break;
-    }
-    return sum;
-}
-
-constexpr double QuarterDegreeCos(int i) {
-    constexpr double kPi = 3.14159265358979323846;
-    const double angle = (double)i * (kPi / 720.0);
-    return i <= 180 ? Series(angle, false) : Series(kPi / 2.0 - angle, true);
-}
-
-// 1024 cos with the fraction dropped. The only entries that are whole in
-// exact arithmetic (0 and 60 degrees) must not fall one short from a last-bit
-// rounding; every other entry is at least 1e-5 from a whole number.
-constexpr std::array<uint16_t, 360> MakeCosTable() {
-    std::array<uint16_t, 360> t{};
-    for (int i = 0; i < 360; i++) t[i] = (uint16_t)(int)(1024.0 * QuarterDegreeCos(i) + 1e-9);
-    return t;
-}
-
-constexpr std::array<uint32_t, 256> MakeReciprocalTable() {
-    std::array<uint32_t, 256> t{};
-    for (uint32_t i = 1; i < 256; i++) t[i] = (1u << 25) / i;
-    return t;
-}
-
-constexpr std::array<uint16_t, 360> kCos = MakeCosTable();
-constexpr std::array<uint32_t, 256> kReciprocal = MakeReciprocalTable();
+// The quarter-degree cosines and the reciprocals are the makeup engine's
+// tables (generated in double precision there).
+constexpr const uint16_t *kCos = kPmrCosineTable;
+constexpr const uint32_t *kReciprocal = kPmrReciprocalTable;
 
 static_assert(kCos[0] == 1024 && kCos[1] == 1023 && kCos[180] == 724 && kCos[240] == 512);
 static_assert(kCos[222] == 579 && kCos[253] == 460 && kCos[254] == 456 && kCos[358] == 8 && kCos[359] == 4);
-static_assert(kReciprocal[1] == (1u << 25) && kReciprocal[0] == 0);
+static_assert(kReciprocal[1] == (1u << 25) && kReciprocal[0] == 0 && kReciprocal[255] == (1u << 25) / 255);
 
 inline int32_t Clamp255(int32_t v) { return v < 0 ? 0 : (v > 255 ? 255 : v); }
 
 }  // namespace
 
-const uint16_t *PyrMath_CosTable(void) { return kCos.data(); }
-const uint32_t *PyrMath_ReciprocalTable(void) { return kReciprocal.data(); }
+const uint16_t *PyrMath_CosTable(void) { return kCos; }
+const uint32_t *PyrMath_ReciprocalTable(void) { return kReciprocal; }
 
 double PyrMath_FastSqrt(float x) {
     const int32_t bits = std::bit_cast<int32_t>(x);
@@ -73,7 +40,7 @@ double PyrMath_FastSqrt(float x) {
 }
 
 int32_t PyrMath_CosIndex(int32_t n) {
-    const uint16_t *T = kCos.data();
+    const uint16_t *T = kCos;
     int32_t lo = 0, hi = 359;
     do {
         const int32_t mid = (lo + hi) >> 1;

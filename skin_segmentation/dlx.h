@@ -23,6 +23,7 @@ enum {
     DLX_ERR_NULLARG = -4,
     DLX_ERR_FORMAT = -5,
     DLX_ERR_RECT = -6,
+    DLX_ERR_FACESIZE = -6, /* same code: a face side that is not positive */
     DLX_ERR_NOFACE = -7,
     DLX_ERR_GRAPHSIZE = -9,
     DLX_ERR_FACECOUNT = -10,

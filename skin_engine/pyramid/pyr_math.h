@@ -6,6 +6,10 @@
 
 #include <stdint.h>
 
+#ifdef __cplusplus
+extern "C" {
+#endif
+
 /* sqrt(x) for x >= 0 from two bit-level estimates and three Heron steps; the
  * exact values are part of the contract (0 gives about 5.00196e-21). */
 double PyrMath_FastSqrt(float x);
@@ -25,5 +29,9 @@ const uint16_t *PyrMath_CosTable(void);
 const uint32_t *PyrMath_ReciprocalTable(void);
 /* The ratio of one pixel pair, as the plane routine computes it. */
 uint8_t PyrMath_GreenRedValue(int32_t g, int32_t r);
+
+#ifdef __cplusplus
+}
+#endif
 
 #endif

@@ -35,13 +35,26 @@ TEST(SkinEngine, InitSetsDefaultsAndUninitLeavesThePoolWhole) {
     EXPECT_TRUE(mem.Whole());
 }
 
-TEST(SkinEngine, SegmentationHandleNotBuiltYetGivesTheRecordWithoutPool) {
+TEST(SkinEngine, SegmentationHandleLivesAsLongAsTheEngine) {
     TestPool mem(1 << 20);
     MrvEngine *e = nullptr;
-    EXPECT_EQ(MRV_Init(mem.get(), MRV_CFG_DLX_ENGINE | MRV_CFG_ALL_FACES, &e), LMV_ERR_NOT_BUILT);
+    ASSERT_EQ(MRV_Init(mem.get(), MRV_CFG_DLX_ENGINE | MRV_CFG_ALL_FACES, &e), 0);
     ASSERT_NE(e, nullptr);
-    EXPECT_EQ(e->pool, nullptr);
+    EXPECT_NE(e->dlx, nullptr);
+    EXPECT_NE(e->pool, nullptr);
     EXPECT_EQ(e->config, MRV_CFG_DLX_ENGINE | MRV_CFG_ALL_FACES);
+    MRV_Uninit(e);
+    EXPECT_TRUE(mem.Whole());
+
+    // The handle is the second allocation: its failure comes back as the
+    // module's -1, with the record written and no pool.
+    {
+        ternavo_test::FailureScope fail(2);
+        EXPECT_EQ(MRV_Init(mem.get(), MRV_CFG_DLX_ENGINE, &e), -1);
+    }
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(e->dlx, nullptr);
+    EXPECT_EQ(e->pool, nullptr);
     MRV_Uninit(e);
     EXPECT_TRUE(mem.Whole());
 }

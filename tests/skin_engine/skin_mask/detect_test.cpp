@@ -354,15 +354,26 @@ TEST(SkinMaskDetect, TrackingPaintsArmAndDropsSpecks) {
     EXPECT_TRUE(e.pool().Whole());
 }
 
-TEST(SkinMaskDetect, RealSegmentationIsPending) {
-    Scene s = OneFace();
-    const Detected d = DetectScene(s, LMV_FMT_YUYV, MRV_CFG_DLX_MASK);
-    EXPECT_EQ(d.result, LMV_ERR_NOT_BUILT);
-    EXPECT_EQ(std::count(d.mask.begin(), d.mask.end(), 0), 160 * 120);
-    EXPECT_TRUE(d.poolWhole);
-    const Detected n = DetectScene(s, LMV_FMT_NV12, MRV_CFG_DLX_MASK);
-    EXPECT_EQ(n.result, LMV_ERR_NOT_BUILT);
-    EXPECT_TRUE(n.poolWhole);
+// Graph-cut masks, one-shot (MRV_CFG_DLX_MASK) and tracked (with the
+// engine's persistent handle): the face is covered, the background is not.
+TEST(SkinMaskDetect, SegmentationMasksCoverTheSyntheticFace) {
+    for (MrvConfig config : {MRV_CFG_DLX_MASK, MRV_CFG_DLX_MASK | MRV_CFG_DLX_ENGINE}) {
+        for (uint32_t format : {LMV_FMT_YUYV, LMV_FMT_NV12}) {
+            SCOPED_TRACE(testing::Message() << std::hex << config << " " << format);
+            Scene s = OneFace(Points::k95);
+            const Detected d = DetectScene(s, format, config);
+            ASSERT_EQ(d.result, 0);
+            ASSERT_EQ(d.width, 160);
+            ASSERT_EQ(d.height, 120);
+            EXPECT_TRUE(d.poolWhole);
+            auto at = [&](int x, int y) { return d.mask[static_cast<size_t>(y / 4) * d.width + x / 4]; };
+            EXPECT_GE(at(250, 260), 200);  // cheeks
+            EXPECT_GE(at(390, 260), 200);
+            EXPECT_GE(at(320, 150), 200);  // forehead
+            EXPECT_EQ(at(20, 20), 0);      // background
+            EXPECT_EQ(at(600, 450), 0);
+        }
+    }
 }
 
 namespace {

@@ -116,6 +116,9 @@ int32_t Band_Sad8x8S8Bytes(const uint8_t *a, int32_t pitchA, const uint8_t *b, i
 /* Sums of absolute differences by the vector path (the byte path when the
  * build has none). */
 int32_t Band_SumAbs8x8(const uint8_t *a, int32_t pitchA, const uint8_t *b, int32_t pitchB, int32_t kind);
+/* D of n offsets around O. */
+void Band_OffsetDistances(const uint8_t *O, int32_t S, const int32_t (*offsets)[2], int32_t n, int32_t kind,
+                          int32_t *out);
 /* D of the (2r + 1)^2 - 1 offsets around O in search order. */
 void Band_SearchDistances(const uint8_t *O, int32_t S, int32_t r, int32_t kind, int32_t *out);
 void Band_PairDistHU8(const uint8_t *O, int32_t S, int32_t *first, int32_t *second);

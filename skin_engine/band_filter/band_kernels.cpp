@@ -49,6 +49,41 @@ int32_t Sad(const uint8_t *a, int32_t pa, const uint8_t *b, int32_t pb) {
     return SadBytes<Signed>(a, pa, b, pb);
 }
 
+// Sums of absolute differences of the patches at O + offset against the one
+// at O, the centre loaded once.
+template <bool Signed>
+void SadMany(const uint8_t *O, int32_t S, const int32_t (*offsets)[2], int32_t n, int32_t *out) {
+#if PYR_HAVE_SSE2
+    if (Pyr_UseSimd()) {
+        const __m128i bias = _mm_set1_epi8(Signed ? (char)0x80 : 0);
+        auto rows = [&](const uint8_t *p, int32_t y) {
+            return _mm_xor_si128(_mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(p + y * S)),
+                                                    _mm_loadl_epi64(reinterpret_cast<const __m128i *>(p + (y + 1) * S))),
+                                 bias);
+        };
+        const __m128i c0 = rows(O, 0), c1 = rows(O, 2), c2 = rows(O, 4), c3 = rows(O, 6);
+        for (int32_t i = 0; i < n; i++) {
+            const uint8_t *p = O + offsets[i][1] * S + offsets[i][0];
+            __m128i t = _mm_add_epi64(_mm_sad_epu8(rows(p, 0), c0), _mm_sad_epu8(rows(p, 2), c1));
+            t = _mm_add_epi64(t, _mm_add_epi64(_mm_sad_epu8(rows(p, 4), c2), _mm_sad_epu8(rows(p, 6), c3)));
+            out[i] = _mm_cvtsi128_si32(t) + _mm_cvtsi128_si32(_mm_srli_si128(t, 8));
+        }
+        return;
+    }
+#endif
+    for (int32_t i = 0; i < n; i++) out[i] = SadBytes<Signed>(O + offsets[i][1] * S + offsets[i][0], S, O, S);
+}
+
+template <bool Signed>
+inline void SadPair(const uint8_t *O, int32_t S, int32_t ax, int32_t ay, int32_t bx, int32_t by, int32_t *first,
+                    int32_t *second, bool distance) {
+    const int32_t offsets[2][2] = {{ax, ay}, {bx, by}};
+    int32_t sads[2];
+    SadMany<Signed>(O, S, offsets, 2, sads);
+    *first = distance ? Distance(sads[0]) : sads[0];
+    *second = distance ? Distance(sads[1]) : sads[1];
+}
+
 inline uint32_t Load16(const uint8_t *acc, int32_t k) {
     uint16_t v;
     memcpy(&v, acc + 2 * k, 2);
@@ -198,37 +233,21 @@ void Band_SearchDistances(const uint8_t *O, int32_t S, int32_t r, int32_t kind, 
 }
 
 // Pair distances: the patch at O against the window moved by one sample.
-void Band_PairDistHU8(const uint8_t *O, int32_t S, int32_t *first, int32_t *second) {
-    *first = Distance(Sad<false>(O - 1, S, O, S));
-    *second = Distance(Sad<false>(O + 1, S, O, S));
-}
-void Band_PairDistHS8(const uint8_t *O, int32_t S, int32_t *first, int32_t *second) {
-    *first = Distance(Sad<true>(O - 1, S, O, S));
-    *second = Distance(Sad<true>(O + 1, S, O, S));
-}
-void Band_PairDistVU8(const uint8_t *O, int32_t S, int32_t *first, int32_t *second) {
-    *first = Distance(Sad<false>(O - S, S, O, S));
-    *second = Distance(Sad<false>(O + S, S, O, S));
-}
-void Band_PairDistVS8(const uint8_t *O, int32_t S, int32_t *first, int32_t *second) {
-    *first = Distance(Sad<true>(O - S, S, O, S));
-    *second = Distance(Sad<true>(O + S, S, O, S));
-}
-void Band_PairDistDU8(const uint8_t *O, int32_t S, int32_t *first, int32_t *second) {
-    *first = Sad<false>(O - S - 1, S, O, S);
-    *second = Sad<false>(O + S + 1, S, O, S);
-}
-void Band_PairDistDS8(const uint8_t *O, int32_t S, int32_t *first, int32_t *second) {
-    *first = Sad<true>(O - S - 1, S, O, S);
-    *second = Sad<true>(O + S + 1, S, O, S);
-}
-void Band_PairDistAU8(const uint8_t *O, int32_t S, int32_t *first, int32_t *second) {
-    *first = Sad<false>(O - S + 1, S, O, S);
-    *second = Sad<false>(O + S - 1, S, O, S);
-}
-void Band_PairDistAS8(const uint8_t *O, int32_t S, int32_t *first, int32_t *second) {
-    *first = Sad<true>(O - S + 1, S, O, S);
-    *second = Sad<true>(O + S - 1, S, O, S);
+void Band_PairDistHU8(const uint8_t *O, int32_t S, int32_t *f, int32_t *s) { SadPair<false>(O, S, -1, 0, 1, 0, f, s, true); }
+void Band_PairDistHS8(const uint8_t *O, int32_t S, int32_t *f, int32_t *s) { SadPair<true>(O, S, -1, 0, 1, 0, f, s, true); }
+void Band_PairDistVU8(const uint8_t *O, int32_t S, int32_t *f, int32_t *s) { SadPair<false>(O, S, 0, -1, 0, 1, f, s, true); }
+void Band_PairDistVS8(const uint8_t *O, int32_t S, int32_t *f, int32_t *s) { SadPair<true>(O, S, 0, -1, 0, 1, f, s, true); }
+void Band_PairDistDU8(const uint8_t *O, int32_t S, int32_t *f, int32_t *s) { SadPair<false>(O, S, -1, -1, 1, 1, f, s, false); }
+void Band_PairDistDS8(const uint8_t *O, int32_t S, int32_t *f, int32_t *s) { SadPair<true>(O, S, -1, -1, 1, 1, f, s, false); }
+void Band_PairDistAU8(const uint8_t *O, int32_t S, int32_t *f, int32_t *s) { SadPair<false>(O, S, 1, -1, -1, 1, f, s, false); }
+void Band_PairDistAS8(const uint8_t *O, int32_t S, int32_t *f, int32_t *s) { SadPair<true>(O, S, 1, -1, -1, 1, f, s, false); }
+
+void Band_OffsetDistances(const uint8_t *O, int32_t S, const int32_t (*offsets)[2], int32_t n, int32_t kind,
+                          int32_t *out) {
+    if (kind == MRV_KIND_U8) SadMany<false>(O, S, offsets, n, out);
+    else if (kind == MRV_KIND_S8) SadMany<true>(O, S, offsets, n, out);
+    else for (int32_t i = 0; i < n; i++) out[i] = 0;
+    for (int32_t i = 0; i < n; i++) out[i] = Distance(out[i]);
 }
 
 void Band_BlockStats(const uint8_t *window, int32_t pitch, int32_t *sum, int32_t *var, int32_t kind) {

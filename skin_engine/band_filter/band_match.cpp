@@ -22,10 +22,6 @@ inline void Consider(BandBest *best, int32_t dx, int32_t dy, int32_t d) {
     if (best != nullptr && d < best->distance) *best = {dx, dy, d};
 }
 
-inline int32_t DistanceAt(const uint8_t *O, int32_t S, int32_t dx, int32_t dy, int32_t kind) {
-    return Band_Sad8x8(O + dy * S + dx, S, O, S, kind);
-}
-
 // Appends two opposite offsets with their distances; `sads` when the kernel
 // returns plain sums.
 template <typename Kernel>
@@ -119,9 +115,10 @@ void Band_DescentStep(const uint8_t *O, int32_t S, int32_t position[2], BandCand
         side[0][0] = x != 0 ? x - Sign(x) : -1, side[0][1] = y;
         side[1][0] = x, side[1][1] = y != 0 ? y - Sign(y) : -1;
     }
-    const int32_t d = DistanceAt(O, S, x, y, kind);
-    const int32_t d0 = DistanceAt(O, S, side[0][0], side[0][1], kind);
-    const int32_t d1 = DistanceAt(O, S, side[1][0], side[1][1], kind);
+    const int32_t points[3][2] = {{x, y}, {side[0][0], side[0][1]}, {side[1][0], side[1][1]}};
+    int32_t dist[3];
+    Band_OffsetDistances(O, S, points, 3, kind, dist);
+    const int32_t d = dist[0], d0 = dist[1], d1 = dist[2];
     if (d0 < d) {
         position[0] = side[0][0];
         position[1] = side[0][1];

@@ -3,6 +3,7 @@
 
 #include <stddef.h>
 
+#include "engine/flood4.h"
 #include "memory/mem.h"
 
 namespace {
@@ -10,10 +11,6 @@ namespace {
 inline const uint8_t *RowOf(const uint8_t *data, int32_t pitch, int32_t y) {
     return data + static_cast<ptrdiff_t>(pitch) * y;
 }
-
-struct Cell {
-    int32_t x, y;
-};
 
 }  // namespace
 
@@ -59,34 +56,19 @@ int32_t _FloodCopyMaskRegion(MemPool *mem, const uint8_t *src, int32_t srcPitch,
     if (height > 0 && dstPitch > 0) {
         for (int32_t y = 0; y < height; ++y) Mem_Set(dst + static_cast<ptrdiff_t>(dstPitch) * y, 0, static_cast<uint32_t>(dstPitch));
     }
-    int32_t minX = seedX, minY = seedY, maxX = seedX, maxY = seedY;
     const uint64_t cells = (width > 0 && height > 0) ? static_cast<uint64_t>(width) * static_cast<uint64_t>(height) : 1;
-    Cell *stack = Mem_AllocArray<Cell>(mem, cells);
+    FloodCell *stack = Mem_AllocArray<FloodCell>(mem, cells);
     if (stack == nullptr) return LMV_ERR_NO_MEMORY;
-
-    // A sample is marked (copied) when it is pushed, so each enters the stack
-    // once and the stack never needs more than one entry per sample.
-    uint64_t top = 0;
-    auto visit = [&](int32_t cx, int32_t cy) {
-        const uint8_t s = RowOf(src, srcPitch, cy)[cx];
-        uint8_t *d = dst + static_cast<ptrdiff_t>(dstPitch) * cy + cx;
-        if (s == 0 || *d != 0) return;
-        *d = s;
-        stack[top++] = Cell{cx, cy};
-    };
-    if (seedX >= 0 && seedY >= 0 && seedX < width && seedY < height) visit(seedX, seedY);
-    while (top > 0) {
-        const Cell c = stack[--top];
-        if (c.x < minX) minX = c.x;
-        if (c.x > maxX) maxX = c.x;
-        if (c.y < minY) minY = c.y;
-        if (c.y > maxY) maxY = c.y;
-        if (c.x > 0) visit(c.x - 1, c.y);
-        if (c.x + 1 < width) visit(c.x + 1, c.y);
-        if (c.y > 0) visit(c.x, c.y - 1);
-        if (c.y + 1 < height) visit(c.x, c.y + 1);
-    }
+    // A sample is marked by its copy, so a copied one is not taken again.
+    const FloodBounds b = _Flood4(width, height, seedX, seedY, stack, static_cast<int64_t>(cells),
+                                  [&](int32_t x, int32_t y) {
+                                      const uint8_t s = RowOf(src, srcPitch, y)[x];
+                                      uint8_t *d = dst + static_cast<ptrdiff_t>(dstPitch) * y + x;
+                                      if (s == 0 || *d != 0) return false;
+                                      *d = s;
+                                      return true;
+                                  });
     Mem_Free(mem, stack);
-    if (bounds != nullptr) *bounds = LmvRect{minX, minY, maxX + 1, maxY + 1};
+    if (bounds != nullptr) *bounds = LmvRect{b.minX, b.minY, b.maxX + 1, b.maxY + 1};
     return 0;
 }

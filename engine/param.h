@@ -12,7 +12,8 @@
 enum class LmvKeyPtNeed : uint8_t { kAlways = 0, k4 = 1, k16 = 2, k95 = 3 };
 
 // One row per feature, in merge order (the lower liner and lower lash right
-// after their upper rows). Every per-feature loop runs over this table;
+// after their upper rows). Every per-feature loop runs over this table (the
+// pipeline's steps, pipeline.h, take their state and name from its rows);
 // nothing indexes LmvParam by word.
 struct LmvFeatureRow {
     int32_t number;                           // LmvFeature, as the log prints it

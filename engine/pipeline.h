@@ -1,11 +1,13 @@
-// The processing pipeline's step table: one row per feature step of
-// LMV_Process, run by one driver for all three passes.
+// The processing pipeline: one step row per feature step of LMV_Process, in
+// the order the steps run, each hanging off its row of the feature table
+// (which names the state member); one driver runs all three passes.
 #ifndef TERNAVO_ENGINE_PIPELINE_H
 #define TERNAVO_ENGINE_PIPELINE_H
 
 #include <stdint.h>
 
 #include "engine/engine.h"
+#include "engine/param.h"
 #include "reshape/renuvo.h"
 
 enum class LmvPass : uint8_t { kSkin, kMakeup, kReshape };
@@ -34,21 +36,28 @@ enum class LmvStepKind : uint8_t {
 };
 
 struct LmvPipelineStep {
-    int32_t number;
+    int32_t number;  // as the log prints it: the run order, so 2 and 3 are not the feature numbers
+    const LmvFeatureRow *feature;  // the feature run; its state gates the step
+    // A second row the calls read: foundation for the complexion step, the
+    // lower row for eye line and eye lash; null elsewhere.
+    const LmvFeatureRow *partner;
     LmvPass pass;
     LmvStepKind kind;
     const char *skipLine;  // "%2d----Face(%1d) ... Skip! \n" (step, face)
     const char *doneLine;  // "...OK!...time= %-6dms\n" (step, face, ms)
-    LmvStateWord (*state)(const LmvParam &);
     void (*run)(LmvStepContext &, const struct LmvPipelineStep &);
-    // Reshape steps: mode, level and failure label.
+    // Reshape steps: mode and level; failures are labelled with the feature's name.
     int32_t reshapeMode;
     int32_t (*reshapeLevel)(const LmvParam &);
-    const char *label;
 };
 
 constexpr int kLmvPipelineSteps = 24;
 extern const LmvPipelineStep kLmvPipelineTable[kLmvPipelineSteps];
+
+// Face's nibble of the row's state is LMV_STATE_ENABLED.
+inline bool _FeatureEnabled(const LmvFeatureRow *row, const LmvParam &param, int32_t face) {
+    return _StateNibble(_FeatureState(*row, param), face) == LMV_STATE_ENABLED;
+}
 
 // The slender-face level as the reshape library takes it: clamped to 0..100
 // first, then scaled by 18 / 30.

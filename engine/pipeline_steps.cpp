@@ -1,7 +1,7 @@
-// The 24 feature steps of LMV_Process: per step its number, log lines, state
-// member and calls. The skin steps call the face's skin engine, the makeup
-// steps set their values and then draw, the reshape steps make a handle for
-// their mode, use it once and free it.
+// The 24 feature steps of LMV_Process: per step its number, its row of the
+// feature table (state and name), log lines and calls. The skin steps call
+// the face's skin engine, the makeup steps set their values and then draw,
+// the reshape steps make a handle for their mode, use it once and free it.
 #include "engine/face_setup.h"
 #include "engine/image_records.h"
 #include "engine/param.h"
@@ -11,8 +11,6 @@ namespace {
 
 using Step = LmvPipelineStep;
 using Ctx = LmvStepContext;
-
-bool Enabled(LmvStateWord word, int32_t face) { return _StateNibble(word, face) == LMV_STATE_ENABLED; }
 
 // A model pointer of the working copy is one of the engine's slots or null
 // (the merge drops foreign pointers); its address is a valid PmrModel.
@@ -56,11 +54,11 @@ void RunSkinSoften(Ctx &c, const Step &) {
 }
 
 // Skin brightening and foundation in one call; a feature that is off gets 0.
-void RunComplexion(Ctx &c, const Step &) {
+void RunComplexion(Ctx &c, const Step &step) {
     const LmvParam &p = *c.param;
     _LogFailure("MRV_SetSkinComplexionColor", MRV_SetSkinComplexionColor(c.mrv, p.foundation.colour));
-    MRV_SetSkinComplexionLevels(c.mrv, Enabled(p.skinBright.state, c.face) ? p.skinBright.level : 0,
-                                Enabled(p.foundation.state, c.face) ? p.foundation.level : 0);
+    MRV_SetSkinComplexionLevels(c.mrv, _FeatureEnabled(step.feature, p, c.face) ? p.skinBright.level : 0,
+                                _FeatureEnabled(step.partner, p, c.face) ? p.foundation.level : 0);
     _LogFailure("MRV_SkinComplexion", MRV_SkinComplexion(c.mrv, c.skinImage, c.skinImage, 0, 0));
 }
 
@@ -94,16 +92,34 @@ void RunContactLen(Ctx &c, const Step &) {
     _LogFailure("PMR_ContactLen", PMR_ContactLen(c.pmr, c.makeupImage, 0, 0));
 }
 
-void RunCatchLight(Ctx &c, const Step &) {
-    const LmvModelParam &g = c.param->catchLight;
-    _LogFailure("PMR_SetLightIntensity", PMR_SetLightIntensity(c.pmr, g.level));
-    if (g.model != nullptr) _LogFailure("PMR_SetLightShape", PMR_SetLightShape(c.pmr, Model(g.model)));
-    _LogFailure("PMR_CatchLight", PMR_CatchLight(c.pmr, c.makeupImage, 0, 0));
+// A level, the template when one is set, the effect: catch light and lip tattoos.
+struct LevelModelCalls {
+    int32_t (*setLevel)(PmrEngine *, int32_t);
+    const char *levelLabel;
+    int32_t (*setModel)(PmrEngine *, const PmrModel *);
+    const char *modelLabel;
+    int32_t (*draw)(PmrEngine *, const PmrImage *, int32_t, int32_t);
+    const char *drawLabel;
+};
+
+void RunLevelModel(Ctx &c, const LmvModelParam &g, const LevelModelCalls &calls) {
+    _LogFailure(calls.levelLabel, calls.setLevel(c.pmr, g.level));
+    if (g.model != nullptr) _LogFailure(calls.modelLabel, calls.setModel(c.pmr, Model(g.model)));
+    _LogFailure(calls.drawLabel, calls.draw(c.pmr, c.makeupImage, 0, 0));
 }
 
+constexpr LevelModelCalls kCatchLightCalls = {
+    PMR_SetLightIntensity, "PMR_SetLightIntensity", PMR_SetLightShape, "PMR_SetLightShape",
+    PMR_CatchLight, "PMR_CatchLight"};
+constexpr LevelModelCalls kLipTattoosCalls = {
+    PMR_SetLipTattoosIntensity, "PMR_SetLipTattoosIntensity", PMR_SetLipTattoosModel, "PMR_SetLipTattoosModel",
+    PMR_LipTattoos, "PMR_LipTattoos"};
+
+void RunCatchLight(Ctx &c, const Step &) { RunLevelModel(c, c.param->catchLight, kCatchLightCalls); }
+
 // Eye line and eye lash share their shape: an upper model, a lower state of
-// their own and a lower model; without a lower model an upper model turns
-// the lower part off again.
+// their own (the step's partner row) and a lower model; without a lower
+// model an upper model turns the lower part off again.
 struct LineCalls {
     int32_t (*setLevel)(PmrEngine *, int32_t);
     int32_t (*setColour)(PmrEngine *, int32_t);
@@ -119,11 +135,12 @@ struct LineCalls {
     const char *drawLabel;
 };
 
-void RunLine(Ctx &c, const LmvLineParam &g, const LineCalls &calls) {
+void RunLine(Ctx &c, const Step &step, const LmvLineParam &g, const LineCalls &calls) {
     _LogFailure(calls.levelLabel, calls.setLevel(c.pmr, g.level));
     _LogFailure(calls.colourLabel, calls.setColour(c.pmr, static_cast<int32_t>(g.colour)));
     if (g.upperModel != nullptr) _LogFailure(calls.upperLabel, calls.setUpper(c.pmr, Model(g.upperModel)));
-    _LogFailure(calls.enableLabel, calls.enableLower(c.pmr, Enabled(g.lowerState, c.face) ? 1 : 0));
+    const int32_t lowerOn = _FeatureEnabled(step.partner, *c.param, c.face) ? 1 : 0;
+    _LogFailure(calls.enableLabel, calls.enableLower(c.pmr, lowerOn));
     if (g.lowerModel != nullptr)
         _LogFailure(calls.lowerLabel, calls.setLower(c.pmr, Model(g.lowerModel)));
     else if (g.upperModel != nullptr)
@@ -140,16 +157,34 @@ constexpr LineCalls kEyeLashCalls = {
     PMR_SetUpperEyeLashModel, "PMR_SetUpperEyeLashModel", PMR_EnableLowerEyeLash, "PMR_EnableLowerEyeLash",
     PMR_SetLowerEyeLashModel, "PMR_SetLowerEyeLashModel", PMR_EyeLash, "PMR_EyeLash"};
 
-void RunEyeLine(Ctx &c, const Step &) { RunLine(c, c.param->eyeLiner, kEyeLineCalls); }
-void RunEyeLash(Ctx &c, const Step &) { RunLine(c, c.param->eyeLash, kEyeLashCalls); }
+void RunEyeLine(Ctx &c, const Step &step) { RunLine(c, step, c.param->eyeLiner, kEyeLineCalls); }
+void RunEyeLash(Ctx &c, const Step &step) { RunLine(c, step, c.param->eyeLash, kEyeLashCalls); }
+
+// A list of one level goes through the single setter, any other count
+// through the list setter.
+struct LevelListCalls {
+    int32_t (*setOne)(PmrEngine *, int32_t);
+    const char *oneLabel;
+    int32_t (*setList)(PmrEngine *, const int32_t *, int32_t);
+    const char *listLabel;
+};
+
+void SetLevels(Ctx &c, const LmvMultiLevel &levels, const LevelListCalls &calls) {
+    if (levels.count == 1)
+        _LogFailure(calls.oneLabel, calls.setOne(c.pmr, levels.level[0]));
+    else
+        _LogFailure(calls.listLabel, calls.setList(c.pmr, levels.level, ListCount(levels.count)));
+}
+
+constexpr LevelListCalls kEyeShadowLevels = {
+    PMR_SetEyeShadowIntensity, "PMR_SetEyeShadowIntensity", PMR_SetEyeShadowMultiIntensity,
+    "PMR_SetEyeShadowMultiIntensity"};
+constexpr LevelListCalls kBlushLevels = {
+    PMR_SetBlushIntensity, "PMR_SetBlushIntensity", PMR_SetBlushMultiIntensity, "PMR_SetBlushMultiIntensity"};
 
 void RunEyeShadow(Ctx &c, const Step &) {
     const LmvEyeShadowParam &g = c.param->eyeShadow;
-    if (g.levels.count == 1)
-        _LogFailure("PMR_SetEyeShadowIntensity", PMR_SetEyeShadowIntensity(c.pmr, g.levels.level[0]));
-    else
-        _LogFailure("PMR_SetEyeShadowMultiIntensity",
-                    PMR_SetEyeShadowMultiIntensity(c.pmr, g.levels.level, ListCount(g.levels.count)));
+    SetLevels(c, g.levels, kEyeShadowLevels);
     const int32_t colours = ListCount(g.colours.count);
     _LogFailure("PMR_SetEyeShadowMultiColor", PMR_SetEyeShadowMultiColor(c.pmr, Words(g.colours.colour), colours));
     if (g.model != nullptr) _LogFailure("PMR_SetEyeShadowModel", PMR_SetEyeShadowModel(c.pmr, Model(g.model)));
@@ -165,11 +200,7 @@ void RunEyeShadow(Ctx &c, const Step &) {
 void RunBlush(Ctx &c, const Step &) {
     const LmvBlushParam &g = c.param->blush;
     if (g.model != nullptr) _LogFailure("PMR_SetBlushModel", PMR_SetBlushModel(c.pmr, Model(g.model)));
-    if (g.levels.count == 1)
-        _LogFailure("PMR_SetBlushIntensity", PMR_SetBlushIntensity(c.pmr, g.levels.level[0]));
-    else
-        _LogFailure("PMR_SetBlushMultiIntensity",
-                    PMR_SetBlushMultiIntensity(c.pmr, g.levels.level, ListCount(g.levels.count)));
+    SetLevels(c, g.levels, kBlushLevels);
     _LogFailure("PMR_SetBlushMultiColor",
                 PMR_SetBlushMultiColor(c.pmr, Words(g.colours.colour), ListCount(g.colours.count)));
     _LogFailure("PMR_Blush", PMR_Blush(c.pmr, c.makeupImage, 0, 0));
@@ -185,20 +216,16 @@ void RunLipstick(Ctx &c, const Step &) {
     _LogFailure("PMR_LipStick", PMR_LipStick(c.pmr, c.makeupImage, 0, 0));
 }
 
-void RunLipTattoos(Ctx &c, const Step &) {
-    const LmvModelParam &g = c.param->lipTattoos;
-    _LogFailure("PMR_SetLipTattoosIntensity", PMR_SetLipTattoosIntensity(c.pmr, g.level));
-    if (g.model != nullptr) _LogFailure("PMR_SetLipTattoosModel", PMR_SetLipTattoosModel(c.pmr, Model(g.model)));
-    _LogFailure("PMR_LipTattoos", PMR_LipTattoos(c.pmr, c.makeupImage, 0, 0));
-}
+void RunLipTattoos(Ctx &c, const Step &) { RunLevelModel(c, c.param->lipTattoos, kLipTattoosCalls); }
 
 // ---- reshape pass -----------------------------------------------------------
 
 void RunReshape(Ctx &c, const Step &step) {
     RnvHandle *handle = nullptr;
-    _LogFailure(step.label, RNV_Init(c.engine->mem, step.reshapeMode, &handle));
-    _LogFailure(step.label, RNV_SetIntensity(handle, step.reshapeLevel(*c.param)));
-    _LogFailure(step.label, RNV_Transform(handle, c.reshapeImage, c.reshapeFaces, c.reshapeImage));
+    const char *label = step.feature->name;
+    _LogFailure(label, RNV_Init(c.engine->mem, step.reshapeMode, &handle));
+    _LogFailure(label, RNV_SetIntensity(handle, step.reshapeLevel(*c.param)));
+    _LogFailure(label, RNV_Transform(handle, c.reshapeImage, c.reshapeFaces, c.reshapeImage));
     RNV_UnInit(handle);
 }
 
@@ -212,59 +239,61 @@ int32_t _SlenderLevel(int32_t level) {
     return clamped * 18 / 30;
 }
 
-#define STATE(group) [](const LmvParam &p) -> LmvStateWord { return p.group.state; }
+// Rows of the feature table by their merge-order position (the lower liner
+// and lower lash sit right after their upper rows); the steps run in an order
+// of their own.
+constexpr const LmvFeatureRow *Feature(int mergeIndex) { return &kLmvFeatureTable[mergeIndex]; }
+
 #define LEVEL(group) [](const LmvParam &p) -> int32_t { return p.group.level; }
 
 const LmvPipelineStep kLmvPipelineTable[kLmvPipelineSteps] = {
-    {1, kSkin, kCall, "%2d----Face(%1d) Deblemish Skip! \n", "%2d----Face(%1d) Deblemish OK!\t\ttime= %-6dms\n",
-     STATE(deblemish), RunDeblemish, 0, nullptr, nullptr},
-    {2, kSkin, kCall, "%2d----Face(%1d) Depouch Skip! \n", "%2d----Face(%1d) Depouch OK!\t\ttime= %-6dms\n",
-     STATE(depouch), RunDepouch, 0, nullptr, nullptr},
-    {3, kSkin, kCall, "%2d----Face(%1d) EyeBright Skip! \n", "%2d----Face(%1d) EyeBright OK!\t\ttime= %-6dms\n",
-     STATE(eyeBright), RunEyeBright, 0, nullptr, nullptr},
-    {4, kSkin, kCall, "%2d----Face(%1d) TeethWhite Skip! \n", "%2d----Face(%1d) TeethWhite OK!\t\ttime= %-6dms\n",
-     STATE(teethWhite), RunTeethWhite, 0, nullptr, nullptr},
-    {5, kSkin, kCall, "%2d----Face(%1d) RemoveShine Skip! \n", "%2d----Face(%1d) RemoveShine OK!\t\ttime= %-6dms\n",
-     STATE(removeShine), RunRemoveShine, 0, nullptr, nullptr},
-    {6, kSkin, kCall, "%2d----Face(%1d) SkinSoften Skip! \n", "%2d----Face(%1d) SkinSoften OK!\t\ttime= %-6dms\n",
-     STATE(skinSoften), RunSkinSoften, 0, nullptr, nullptr},
-    {7, kSkin, LmvStepKind::kComplexion, "%2d----Face(%1d) SkinBright Skip! \n",
-     "%2d----Face(%1d) SkinBright OK!\t\ttime= %-6dms\n", STATE(skinBright), RunComplexion, 0, nullptr, nullptr},
-    {8, kSkin, LmvStepKind::kComplexionPartner, "%2d----Face(%1d) Foundation Skip! \n",
-     "%2d----Face(%1d) Foundation OK!\t\ttime= %-6dms\n", STATE(foundation), nullptr, 0, nullptr, nullptr},
-    {9, kSkin, LmvStepKind::kNever, "%2d----Face(%1d) SkinColor Skip! \n", nullptr, STATE(skinColor), nullptr, 0,
-     nullptr, nullptr},
-    {10, kMakeup, kCall, "%2d----Face(%1d) EyeBrow Skip! \n", "%2d----Face(%1d) EyeBrow OK!\t\ttime= %-6dms\n",
-     STATE(eyeBrow), RunEyeBrow, 0, nullptr, nullptr},
-    {11, kMakeup, kCall, "%2d----Face(%1d) IrisColor Skip! \n", "%d----Face(%1d) IrisColor OK!\t\ttime= %-6dms\n",
-     STATE(eyeColor), RunIrisColor, 0, nullptr, nullptr},
-    {12, kMakeup, kCall, "%2d----Face(%1d) ContactLen Skip! \n", "%d----Face(%1d) ContactLen OK!\t\ttime= %-6dms\n",
-     STATE(contactLen), RunContactLen, 0, nullptr, nullptr},
-    {13, kMakeup, kCall, "%2d----Face(%1d) CatchLight Skip! \n", "%d----Face(%1d) CatchLight OK!\t\ttime= %-6dms\n",
-     STATE(catchLight), RunCatchLight, 0, nullptr, nullptr},
-    {14, kMakeup, kCall, "%2d----Face(%1d) EyeLine Skip! \n", "%d----Face(%1d) EyeLine OK!\t\ttime= %-6dms\n",
-     STATE(eyeLiner), RunEyeLine, 0, nullptr, nullptr},
-    {15, kMakeup, kCall, "%2d----Face(%1d) EyeShadow Skip! \n", "%d----Face(%1d) EyeShadow OK!\t\ttime= %-6dms\n",
-     STATE(eyeShadow), RunEyeShadow, 0, nullptr, nullptr},
-    {16, kMakeup, kCall, "%2d----Face(%1d) EyeLash Skip! \n", "%d----Face(%1d) EyeLash OK!\t\ttime= %-6dms\n",
-     STATE(eyeLash), RunEyeLash, 0, nullptr, nullptr},
-    {17, kMakeup, kCall, "%2d----Face(%1d) Blush Skip! \n", "%d----Face(%1d) Blush OK!\t\t\ttime= %-6dms\n",
-     STATE(blush), RunBlush, 0, nullptr, nullptr},
-    {18, kMakeup, kCall, "%2d----Face(%1d) Lipstick Skip! \n", "%d----Face(%1d) Lipstick OK!\t\ttime= %-6dms\n",
-     STATE(lipstick), RunLipstick, 0, nullptr, nullptr},
-    {19, kMakeup, kCall, "%2d----Face(%1d) LipTattoos Skip! \n", "%d----Face(%1d) LipTattoos OK!\t\ttime= %-6dms\n",
-     STATE(lipTattoos), RunLipTattoos, 0, nullptr, nullptr},
-    {20, kReshape, kCall, "%2d----Face(%1d) NoseHighlight Skip! \n",
-     "%d----Face(%1d) NoseHighlight OK!\t\ttime= %-6dms\n", STATE(noseHighlight), RunReshape, 6, LEVEL(noseHighlight),
-     "eNoseHighlight"},
-    {21, kReshape, kCall, "%2d----Face(%1d) EyeEnlargment Skip! \n",
-     "%d----Face(%1d) EyeEnlargment OK!\t\ttime= %-6dms\n", STATE(eyeEnlargment), RunReshape, 2, LEVEL(eyeEnlargment),
-     "eEyeEnlargment"},
-    {22, kReshape, kCall, "%2d----Face(%1d) SmileDefine Skip! \n", "%d----Face(%1d) SmileDefine OK!\t\ttime= %-6dms\n",
-     STATE(smileDefine), RunReshape, 3, LEVEL(smileDefine), "eSmileDefine"},
-    {23, kReshape, kCall, "%2d----Face(%1d) CheekLift Skip! \n", "%d----Face(%1d) CheekLift OK!\t\ttime= %-6dms\n",
-     STATE(cheekLift), RunReshape, 5, LEVEL(cheekLift), "eCheekLift"},
-    {24, kReshape, kCall, "%2d----Face(%1d) SlenderFace Skip! \n", "%d----Face(%1d) SlenderFace OK!\t\ttime= %-6dms\n",
-     STATE(slenderFace), RunReshape, 1, [](const LmvParam &p) { return _SlenderLevel(p.slenderFace.level); },
-     "eSlenderFace"},
+    {1, Feature(0), nullptr, kSkin, kCall, "%2d----Face(%1d) Deblemish Skip! \n",
+     "%2d----Face(%1d) Deblemish OK!\t\ttime= %-6dms\n", RunDeblemish, 0, nullptr},
+    {2, Feature(2), nullptr, kSkin, kCall, "%2d----Face(%1d) Depouch Skip! \n",
+     "%2d----Face(%1d) Depouch OK!\t\ttime= %-6dms\n", RunDepouch, 0, nullptr},
+    {3, Feature(1), nullptr, kSkin, kCall, "%2d----Face(%1d) EyeBright Skip! \n",
+     "%2d----Face(%1d) EyeBright OK!\t\ttime= %-6dms\n", RunEyeBright, 0, nullptr},
+    {4, Feature(3), nullptr, kSkin, kCall, "%2d----Face(%1d) TeethWhite Skip! \n",
+     "%2d----Face(%1d) TeethWhite OK!\t\ttime= %-6dms\n", RunTeethWhite, 0, nullptr},
+    {5, Feature(4), nullptr, kSkin, kCall, "%2d----Face(%1d) RemoveShine Skip! \n",
+     "%2d----Face(%1d) RemoveShine OK!\t\ttime= %-6dms\n", RunRemoveShine, 0, nullptr},
+    {6, Feature(5), nullptr, kSkin, kCall, "%2d----Face(%1d) SkinSoften Skip! \n",
+     "%2d----Face(%1d) SkinSoften OK!\t\ttime= %-6dms\n", RunSkinSoften, 0, nullptr},
+    {7, Feature(6), Feature(7), kSkin, LmvStepKind::kComplexion, "%2d----Face(%1d) SkinBright Skip! \n",
+     "%2d----Face(%1d) SkinBright OK!\t\ttime= %-6dms\n", RunComplexion, 0, nullptr},
+    {8, Feature(7), nullptr, kSkin, LmvStepKind::kComplexionPartner, "%2d----Face(%1d) Foundation Skip! \n",
+     "%2d----Face(%1d) Foundation OK!\t\ttime= %-6dms\n", nullptr, 0, nullptr},
+    {9, Feature(8), nullptr, kSkin, LmvStepKind::kNever, "%2d----Face(%1d) SkinColor Skip! \n", nullptr, nullptr, 0,
+     nullptr},
+    {10, Feature(9), nullptr, kMakeup, kCall, "%2d----Face(%1d) EyeBrow Skip! \n",
+     "%2d----Face(%1d) EyeBrow OK!\t\ttime= %-6dms\n", RunEyeBrow, 0, nullptr},
+    {11, Feature(10), nullptr, kMakeup, kCall, "%2d----Face(%1d) IrisColor Skip! \n",
+     "%d----Face(%1d) IrisColor OK!\t\ttime= %-6dms\n", RunIrisColor, 0, nullptr},
+    {12, Feature(11), nullptr, kMakeup, kCall, "%2d----Face(%1d) ContactLen Skip! \n",
+     "%d----Face(%1d) ContactLen OK!\t\ttime= %-6dms\n", RunContactLen, 0, nullptr},
+    {13, Feature(12), nullptr, kMakeup, kCall, "%2d----Face(%1d) CatchLight Skip! \n",
+     "%d----Face(%1d) CatchLight OK!\t\ttime= %-6dms\n", RunCatchLight, 0, nullptr},
+    {14, Feature(13), Feature(14), kMakeup, kCall, "%2d----Face(%1d) EyeLine Skip! \n",
+     "%d----Face(%1d) EyeLine OK!\t\ttime= %-6dms\n", RunEyeLine, 0, nullptr},
+    {15, Feature(15), nullptr, kMakeup, kCall, "%2d----Face(%1d) EyeShadow Skip! \n",
+     "%d----Face(%1d) EyeShadow OK!\t\ttime= %-6dms\n", RunEyeShadow, 0, nullptr},
+    {16, Feature(16), Feature(17), kMakeup, kCall, "%2d----Face(%1d) EyeLash Skip! \n",
+     "%d----Face(%1d) EyeLash OK!\t\ttime= %-6dms\n", RunEyeLash, 0, nullptr},
+    {17, Feature(18), nullptr, kMakeup, kCall, "%2d----Face(%1d) Blush Skip! \n",
+     "%d----Face(%1d) Blush OK!\t\t\ttime= %-6dms\n", RunBlush, 0, nullptr},
+    {18, Feature(19), nullptr, kMakeup, kCall, "%2d----Face(%1d) Lipstick Skip! \n",
+     "%d----Face(%1d) Lipstick OK!\t\ttime= %-6dms\n", RunLipstick, 0, nullptr},
+    {19, Feature(20), nullptr, kMakeup, kCall, "%2d----Face(%1d) LipTattoos Skip! \n",
+     "%d----Face(%1d) LipTattoos OK!\t\ttime= %-6dms\n", RunLipTattoos, 0, nullptr},
+    {20, Feature(21), nullptr, kReshape, kCall, "%2d----Face(%1d) NoseHighlight Skip! \n",
+     "%d----Face(%1d) NoseHighlight OK!\t\ttime= %-6dms\n", RunReshape, 6, LEVEL(noseHighlight)},
+    {21, Feature(22), nullptr, kReshape, kCall, "%2d----Face(%1d) EyeEnlargment Skip! \n",
+     "%d----Face(%1d) EyeEnlargment OK!\t\ttime= %-6dms\n", RunReshape, 2, LEVEL(eyeEnlargment)},
+    {22, Feature(23), nullptr, kReshape, kCall, "%2d----Face(%1d) SmileDefine Skip! \n",
+     "%d----Face(%1d) SmileDefine OK!\t\ttime= %-6dms\n", RunReshape, 3, LEVEL(smileDefine)},
+    {23, Feature(24), nullptr, kReshape, kCall, "%2d----Face(%1d) CheekLift Skip! \n",
+     "%d----Face(%1d) CheekLift OK!\t\ttime= %-6dms\n", RunReshape, 5, LEVEL(cheekLift)},
+    {24, Feature(25), nullptr, kReshape, kCall, "%2d----Face(%1d) SlenderFace Skip! \n",
+     "%d----Face(%1d) SlenderFace OK!\t\ttime= %-6dms\n", RunReshape, 1,
+     [](const LmvParam &p) { return _SlenderLevel(p.slenderFace.level); }},
 };

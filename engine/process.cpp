@@ -25,15 +25,14 @@ struct Progress {
 int32_t Elapsed(uint32_t start) { return static_cast<int32_t>(_GetTickMs() - start); }
 
 void RunStep(const LmvPipelineStep &step, LmvStepContext &ctx) {
-    const bool enabled = _StateNibble(step.state(*ctx.param), ctx.face) == LMV_STATE_ENABLED;
+    const bool enabled = _FeatureEnabled(step.feature, *ctx.param, ctx.face);
     switch (step.kind) {
     case LmvStepKind::kNever:
         _LogPrintf(step.skipLine, step.number, ctx.face);
         return;
     case LmvStepKind::kComplexion: {
-        // Skin brightening runs whenever it or foundation is on.
-        const bool foundation = _StateNibble(ctx.param->foundation.state, ctx.face) == LMV_STATE_ENABLED;
-        ctx.complexionRan = enabled || foundation;
+        // Skin brightening runs whenever it or foundation (its partner) is on.
+        ctx.complexionRan = enabled || _FeatureEnabled(step.partner, *ctx.param, ctx.face);
         if (!ctx.complexionRan) {
             _LogPrintf(step.skipLine, step.number, ctx.face);
             return;
@@ -73,28 +72,38 @@ int32_t RunPass(LmvPass pass, LmvStepContext &ctx, Progress &progress) {
     return 0;
 }
 
-int32_t SkinPass(LmvStepContext &ctx, MrvImage *source, int32_t firstFace, int32_t count, Progress &progress) {
-    // In all-faces mode slot 0 serves every face: the pass runs once.
-    const bool allFaces = (ctx.engine->flags & LMV_FLAG_ALL_FACES) != 0;
-    const int32_t end = allFaces ? (count > 0 ? firstFace + 1 : firstFace) : firstFace + count;
-    for (int32_t f = firstFace; f < end; ++f) {
+// The pass's steps for faces first .. end - 1, each after `prepare(f)` has
+// set the face up; the first non-zero answer (of prepare or of the progress
+// callback) stops the pass.
+template <typename Prepare>
+int32_t EachFace(LmvPass pass, LmvStepContext &ctx, int32_t first, int32_t end, Progress &progress,
+                 Prepare prepare) {
+    for (int32_t f = first; f < end; ++f) {
         ctx.face = f;
-        ctx.mrv = ctx.engine->mrv[f];
-        MrvMask mask = {0, 0, 0, 0, nullptr};
-        const uint32_t start = _GetTickMs();
-        _LogFailure("MRV_SkinMaskDetect", MRV_SkinMaskDetect(ctx.mrv, 0, source, &mask));
-        _LogPrintf("**----Face(%1d) Skin Mask Detect OK!\ttime= %-6dms\n", f, Elapsed(start));
-        int32_t answer = progress.Advance();
-        if (answer == 0) answer = RunPass(LmvPass::kSkin, ctx, progress);
+        int32_t answer = prepare(f);
+        if (answer == 0) answer = RunPass(pass, ctx, progress);
         if (answer != 0) return answer;
     }
     return 0;
 }
 
+int32_t SkinPass(LmvStepContext &ctx, MrvImage *source, int32_t firstFace, int32_t count, Progress &progress) {
+    // In all-faces mode slot 0 serves every face: the pass runs once.
+    const bool allFaces = (ctx.engine->flags & LMV_FLAG_ALL_FACES) != 0;
+    const int32_t end = allFaces ? (count > 0 ? firstFace + 1 : firstFace) : firstFace + count;
+    return EachFace(LmvPass::kSkin, ctx, firstFace, end, progress, [&](int32_t f) {
+        ctx.mrv = ctx.engine->mrv[f];
+        MrvMask mask = {0, 0, 0, 0, nullptr};
+        const uint32_t start = _GetTickMs();
+        _LogFailure("MRV_SkinMaskDetect", MRV_SkinMaskDetect(ctx.mrv, 0, source, &mask));
+        _LogPrintf("**----Face(%1d) Skin Mask Detect OK!\ttime= %-6dms\n", f, Elapsed(start));
+        return progress.Advance();
+    });
+}
+
 int32_t MakeupPass(LmvStepContext &ctx, int32_t firstFace, int32_t count, Progress &progress) {
     LmvEngine *engine = ctx.engine;
-    for (int32_t f = firstFace; f < firstFace + count; ++f) {
-        ctx.face = f;
+    return EachFace(LmvPass::kMakeup, ctx, firstFace, firstFace + count, progress, [&](int32_t f) {
         ctx.pmr = engine->pmr[f];
         const LmvIris &iris = engine->irisBlock[f];
         const PmrIrisCircle left = {iris.leftX, iris.leftY, iris.leftR};
@@ -105,23 +114,20 @@ int32_t MakeupPass(LmvStepContext &ctx, int32_t firstFace, int32_t count, Progre
         const LmvCreateParam &create = engine->createParam;
         if (create.modelData != nullptr)
             _LogFailure("PMR_SetModelData", PMR_SetModelData(ctx.pmr, create.modelData, create.modelSize));
-        const int32_t answer = RunPass(LmvPass::kMakeup, ctx, progress);
-        if (answer != 0) return answer;
-    }
-    return 0;
+        return 0;
+    });
 }
 
 int32_t ReshapePass(LmvStepContext &ctx, int32_t firstFace, int32_t count, Progress &progress) {
     LmvEngine *engine = ctx.engine;
-    for (int32_t f = firstFace; f < firstFace + count; ++f) {
-        ctx.face = f;
-        RnvFaces faces = {&engine->rect[f], &engine->orient[f], 1, engine->keyPts[f].pt, engine->keyPts[f].count};
-        ctx.reshapeFaces = &faces;
-        const int32_t answer = RunPass(LmvPass::kReshape, ctx, progress);
-        ctx.reshapeFaces = nullptr;
-        if (answer != 0) return answer;
-    }
-    return 0;
+    RnvFaces faces = {};
+    ctx.reshapeFaces = &faces;
+    const int32_t answer = EachFace(LmvPass::kReshape, ctx, firstFace, firstFace + count, progress, [&](int32_t f) {
+        faces = {&engine->rect[f], &engine->orient[f], 1, engine->keyPts[f].pt, engine->keyPts[f].count};
+        return 0;
+    });
+    ctx.reshapeFaces = nullptr;
+    return answer;
 }
 
 void LogKeyPoints(const LmvEngine *engine, int32_t face) {

@@ -8,6 +8,7 @@
 #include <stdint.h>
 
 #include "engine/common.h"
+#include "engine/flood4.h"
 #include "skin_engine/image.h"
 #include "skin_engine/mrv.h"
 #include "skin_engine/plane.h"
@@ -55,10 +56,8 @@ inline int32_t Distance(int32_t y, int32_t u, int32_t v, uint32_t ref) {
     return ((dy * dy) >> 5) + 2 * du * du + 4 * dv * dv;
 }
 
-/* A flood-fill stack entry. */
-struct Cell {
-    int32_t x, y;
-};
+/* A flood-fill stack entry (the shared flood's). */
+using Cell = FloodCell;
 
 inline uint8_t *At(const MrvPlane &p, int32_t x, int32_t y) {
     return p.data + static_cast<ptrdiff_t>(p.pitch) * y + x;

@@ -1,5 +1,6 @@
 // Fades the skin region that holds the mouth from the mouth line toward the
 // chin, so softening does not reach into the lips' shadow at full strength.
+#include "engine/flood4.h"
 #include "engine/mask_search.h"
 #include "memory/mem.h"
 #include "skin_engine/skin_mask.h"
@@ -16,32 +17,18 @@ int32_t MrvSkin_FloodRegion(MemPool *mem, const uint8_t *mask, int32_t pitch, in
     if (width < 1 || height < 1) return 0;
     Cell *stack = Mem_AllocArray<Cell>(mem, static_cast<uint64_t>(width) * static_cast<uint64_t>(height));
     if (stack == nullptr) return LMV_ERR_NO_MEMORY;
-    // Marked when pushed: one stack entry per sample is always enough.
-    int64_t top = 0;
-    auto visit = [&](int32_t x, int32_t y) {
+    const int64_t cells = static_cast<int64_t>(width) * height;
+    const FloodBounds b = _Flood4(width, height, seedX, seedY, stack, cells, [&](int32_t x, int32_t y) {
         uint8_t *o = out + static_cast<ptrdiff_t>(outPitch) * y + x;
-        if (*o != 0 || mask[static_cast<ptrdiff_t>(pitch) * y + x] == 0) return;
+        if (*o != 0 || mask[static_cast<ptrdiff_t>(pitch) * y + x] == 0) return false;
         *o = 255;
-        stack[top++] = Cell{x, y};
-    };
-    if (seedX >= 0 && seedY >= 0 && seedX < width && seedY < height) visit(seedX, seedY);
-    int32_t minX = seedX, minY = seedY, maxX = seedX, maxY = seedY;
-    while (top > 0) {
-        const Cell c = stack[--top];
-        if (c.x < minX) minX = c.x;
-        if (c.x > maxX) maxX = c.x;
-        if (c.y < minY) minY = c.y;
-        if (c.y > maxY) maxY = c.y;
-        if (c.x > 0) visit(c.x - 1, c.y);
-        if (c.x + 1 < width) visit(c.x + 1, c.y);
-        if (c.y > 0) visit(c.x, c.y - 1);
-        if (c.y + 1 < height) visit(c.x, c.y + 1);
-    }
+        return true;
+    });
     Mem_Free(mem, stack);
-    bounds[0] = minX;
-    bounds[1] = minY;
-    bounds[2] = maxX + 1;
-    bounds[3] = maxY + 1;
+    bounds[0] = b.minX;
+    bounds[1] = b.minY;
+    bounds[2] = b.maxX + 1;
+    bounds[3] = b.maxY + 1;
     return 0;
 }
 

@@ -27,29 +27,17 @@ void MrvSkin_MoveRegion(MemPool *mem, MrvPlane *src, MrvPlane *dst, int32_t x, i
     if (x < 0 || y < 0 || x >= src->width || y >= src->height || *At(*src, x, y) == 0) return;
     Cell *stack = Mem_AllocArray<Cell>(mem, static_cast<uint64_t>(src->width) * static_cast<uint64_t>(src->height));
     if (stack == nullptr) return;
-    // Moved (and so cleared in src) when pushed: one entry per sample.
-    int64_t top = 0;
-    auto take = [&](int32_t cx, int32_t cy) {
+    // Moved, and so cleared in src, when taken.
+    const int64_t cells = static_cast<int64_t>(src->width) * src->height;
+    const FloodBounds b = _Flood4(src->width, src->height, x, y, stack, cells, [&](int32_t cx, int32_t cy) {
         uint8_t *s = At(*src, cx, cy);
-        if (*s == 0) return;
+        if (*s == 0) return false;
         *At(*dst, cx, cy) = *s;
         *s = 0;
-        stack[top++] = Cell{cx, cy};
-    };
-    take(x, y);
-    int32_t box[4] = {x, y, x + 1, y + 1};
-    while (top > 0) {
-        const Cell c = stack[--top];
-        if (c.x < box[0]) box[0] = c.x;
-        if (c.y < box[1]) box[1] = c.y;
-        if (c.x + 1 > box[2]) box[2] = c.x + 1;
-        if (c.y + 1 > box[3]) box[3] = c.y + 1;
-        if (c.x > 0) take(c.x - 1, c.y);
-        if (c.x + 1 < src->width) take(c.x + 1, c.y);
-        if (c.y > 0) take(c.x, c.y - 1);
-        if (c.y + 1 < src->height) take(c.x, c.y + 1);
-    }
+        return true;
+    });
     Mem_Free(mem, stack);
+    const int32_t box[4] = {b.minX, b.minY, b.maxX + 1, b.maxY + 1};
     const int32_t old[4] = {dst->rect[0], dst->rect[1], dst->rect[2], dst->rect[3]};
     MrvPlane_UnionRect(dst->rect, old, box);
 }

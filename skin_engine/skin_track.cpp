@@ -151,34 +151,21 @@ int32_t MrvSkin_TrackNv21(MemPool *mem, const MrvImage *image, const MrvPlane *f
 void MrvSkin_LabelRegion(uint8_t *visited, int32_t visitedPitch, const uint8_t *mask, int32_t maskPitch,
                          int32_t width, int32_t height, int32_t x, int32_t y, int32_t *sum, int32_t bounds[4],
                          void *stackMem, int32_t entries) {
-    Cell *stack = static_cast<Cell *>(stackMem);
-    int64_t top = 0;
     int32_t total = 0;
-    bounds[0] = x;
-    bounds[1] = y;
-    bounds[2] = x + 1;
-    bounds[3] = y + 1;
-    // Marked when pushed, so `entries` = width x height always suffices.
-    auto visit = [&](int32_t cx, int32_t cy) {
-        uint8_t *v = visited + static_cast<ptrdiff_t>(visitedPitch) * cy + cx;
-        const uint8_t m = mask[static_cast<ptrdiff_t>(maskPitch) * cy + cx];
-        if (m == 0 || *v != 0 || top >= entries) return;
-        *v = 255;
-        total += m;
-        stack[top++] = Cell{cx, cy};
-    };
-    if (x >= 0 && y >= 0 && x < width && y < height) visit(x, y);
-    while (top > 0) {
-        const Cell c = stack[--top];
-        if (c.x < bounds[0]) bounds[0] = c.x;
-        if (c.y < bounds[1]) bounds[1] = c.y;
-        if (c.x + 1 > bounds[2]) bounds[2] = c.x + 1;
-        if (c.y + 1 > bounds[3]) bounds[3] = c.y + 1;
-        if (c.x > 0) visit(c.x - 1, c.y);
-        if (c.x + 1 < width) visit(c.x + 1, c.y);
-        if (c.y > 0) visit(c.x, c.y - 1);
-        if (c.y + 1 < height) visit(c.x, c.y + 1);
-    }
+    // `entries` = width x height always suffices.
+    const FloodBounds b = _Flood4(width, height, x, y, static_cast<Cell *>(stackMem), entries,
+                                  [&](int32_t cx, int32_t cy) {
+                                      uint8_t *v = visited + static_cast<ptrdiff_t>(visitedPitch) * cy + cx;
+                                      const uint8_t m = mask[static_cast<ptrdiff_t>(maskPitch) * cy + cx];
+                                      if (m == 0 || *v != 0) return false;
+                                      *v = 255;
+                                      total += m;
+                                      return true;
+                                  });
+    bounds[0] = b.minX;
+    bounds[1] = b.minY;
+    bounds[2] = b.maxX + 1;
+    bounds[3] = b.maxY + 1;
     *sum = total;
 }
 

@@ -1,5 +1,6 @@
-// Shared pieces of the block converters: one B, G, R pixel to Y and the
-// unshifted Q15 chroma terms, and back.
+// Shared pieces of the per-pixel and block converters: one B, G, R pixel to
+// Y and the unshifted Q15 chroma terms, and back; packed pair layouts; the
+// row walk of the one-pixel-at-a-time converters.
 #ifndef TERNAVO_MAKEUP_TOOLKIT_CONVERT_BLOCK_COMMON_H
 #define TERNAVO_MAKEUP_TOOLKIT_CONVERT_BLOCK_COMMON_H
 
@@ -49,6 +50,40 @@ inline const uint8_t *Row(const uint8_t *base, int32_t pitch, int32_t y) {
 }
 inline uint8_t *Row(uint8_t *base, int32_t pitch, int32_t y) { return base + static_cast<ptrdiff_t>(y) * pitch; }
 
+// Byte positions of a packed 4:2:2 pair (4 bytes, two pixels).
+template <int Y0, int Y1, int U, int V>
+struct PairLayout {
+    static constexpr int y0 = Y0, y1 = Y1, u = U, v = V;
+};
+using YuyvPair = PairLayout<0, 2, 1, 3>;
+using UyvyPair = PairLayout<1, 3, 0, 2>;
+using Y1vy0uPair = PairLayout<2, 0, 3, 1>;
+using YyuvPair = PairLayout<0, 1, 2, 3>;
+
+// pixel(s, d, x) for every x of every row, s and d the rows' starts. One
+// pixel is read and written at a time, so src may equal dst.
+template <typename Pixel>
+inline void EachPixel(const uint8_t *src, int32_t srcPitch, uint8_t *dst, int32_t dstPitch, int32_t width,
+                      int32_t height, Pixel pixel) {
+    for (int32_t y = 0; y < height; ++y) {
+        const uint8_t *s = Row(src, srcPitch, y);
+        uint8_t *d = Row(dst, dstPitch, y);
+        for (int32_t x = 0; x < width; ++x) pixel(s, d, x);
+    }
+}
+
 }  // namespace pmr_convert
+
+// The two converters of one layout (declared by PMR_DECLARE_BLOCK_CONVERTERS)
+// over its `To` and `From` kernels.
+#define PMR_DEFINE_BLOCK_CONVERTERS(Name, To, From, Layout)                                            \
+    void PmrConv_Bgr24To##Name(const uint8_t *src, int32_t srcPitch, PmrImage *dst, int32_t width,    \
+                               int32_t height) {                                                       \
+        To<Layout>(src, srcPitch, dst, width, height);                                                 \
+    }                                                                                                  \
+    void PmrConv_##Name##ToBgr24(const PmrImage *src, uint8_t *dst, int32_t dstPitch, int32_t width,  \
+                                 int32_t height) {                                                     \
+        From<Layout>(src, dst, dstPitch, width, height);                                               \
+    }
 
 #endif

@@ -5,16 +5,6 @@ using namespace pmr_convert;
 
 namespace {
 
-// Byte positions of a packed 4:2:2 pair (4 bytes, two pixels).
-template <int Y0, int Y1, int U, int V>
-struct PairLayout {
-    static constexpr int y0 = Y0, y1 = Y1, u = U, v = V;
-};
-using YuyvPair = PairLayout<0, 2, 1, 3>;
-using UyvyPair = PairLayout<1, 3, 0, 2>;
-using Y1vy0uPair = PairLayout<2, 0, 3, 1>;
-using YyuvPair = PairLayout<0, 1, 2, 3>;
-
 template <typename L>
 void BgrToPairs(const uint8_t *src, int32_t srcPitch, PmrImage *dst, int32_t width, int32_t height) {
     const int32_t pairs = width / 2;
@@ -51,65 +41,42 @@ void PairsToBgr(const PmrImage *src, uint8_t *dst, int32_t dstPitch, int32_t wid
 
 void PmrConv_Yuv24ToBgr24(const uint8_t *src, int32_t srcPitch, uint8_t *dst, int32_t dstPitch,
                           int32_t width, int32_t height) {
-    for (int32_t y = 0; y < height; ++y) {
-        const uint8_t *s = Row(src, srcPitch, y);
-        uint8_t *d = Row(dst, dstPitch, y);
-        for (int32_t x = 0; x < width; ++x) StoreBgr(d + 3 * x, s[3 * x], s[3 * x + 1], s[3 * x + 2]);
-    }
+    EachPixel(src, srcPitch, dst, dstPitch, width, height, [](const uint8_t *s, uint8_t *d, int32_t x) {
+        StoreBgr(d + 3 * x, s[3 * x], s[3 * x + 1], s[3 * x + 2]);
+    });
 }
 
 void PmrConv_Bgr24ToYuv24(const uint8_t *src, int32_t srcPitch, uint8_t *dst, int32_t dstPitch,
                           int32_t width, int32_t height) {
-    for (int32_t y = 0; y < height; ++y) {
-        const uint8_t *s = Row(src, srcPitch, y);
-        uint8_t *d = Row(dst, dstPitch, y);
-        for (int32_t x = 0; x < width; ++x) {
-            const Terms t = TermsOfBgr(s + 3 * x);
-            d[3 * x] = static_cast<uint8_t>(t.y);
-            d[3 * x + 1] = Chroma1(t.cb);
-            d[3 * x + 2] = Chroma1(t.cr);
-        }
-    }
+    EachPixel(src, srcPitch, dst, dstPitch, width, height, [](const uint8_t *s, uint8_t *d, int32_t x) {
+        const Terms t = TermsOfBgr(s + 3 * x);
+        d[3 * x] = static_cast<uint8_t>(t.y);
+        d[3 * x + 1] = Chroma1(t.cb);
+        d[3 * x + 2] = Chroma1(t.cr);
+    });
 }
 
 void PmrConv_Rgb24ToGray(const uint8_t *src, int32_t srcPitch, uint8_t *dst, int32_t dstPitch,
                          int32_t width, int32_t height) {
-    for (int32_t y = 0; y < height; ++y) {
-        const uint8_t *s = Row(src, srcPitch, y);
-        uint8_t *d = Row(dst, dstPitch, y);
-        for (int32_t x = 0; x < width; ++x)
-            d[x] = static_cast<uint8_t>(PmrConv_Luma(s[3 * x], s[3 * x + 1], s[3 * x + 2]));
-    }
+    EachPixel(src, srcPitch, dst, dstPitch, width, height, [](const uint8_t *s, uint8_t *d, int32_t x) {
+        d[x] = static_cast<uint8_t>(PmrConv_Luma(s[3 * x], s[3 * x + 1], s[3 * x + 2]));
+    });
 }
 
 void PmrConv_SwapRgb24(const uint8_t *src, int32_t srcPitch, uint8_t *dst, int32_t dstPitch,
                        int32_t width, int32_t height) {
-    for (int32_t y = 0; y < height; ++y) {
-        const uint8_t *s = Row(src, srcPitch, y);
-        uint8_t *d = Row(dst, dstPitch, y);
-        for (int32_t x = 0; x < width; ++x) {
-            const uint8_t b0 = s[3 * x], b1 = s[3 * x + 1], b2 = s[3 * x + 2];
-            d[3 * x] = b2;
-            d[3 * x + 1] = b1;
-            d[3 * x + 2] = b0;
-        }
-    }
+    EachPixel(src, srcPitch, dst, dstPitch, width, height, [](const uint8_t *s, uint8_t *d, int32_t x) {
+        const uint8_t b0 = s[3 * x], b1 = s[3 * x + 1], b2 = s[3 * x + 2];
+        d[3 * x] = b2;
+        d[3 * x + 1] = b1;
+        d[3 * x + 2] = b0;
+    });
 }
 
-#define PMR_PAIR_CONVERTERS(Name, Layout)                                                              \
-    void PmrConv_Bgr24To##Name(const uint8_t *src, int32_t srcPitch, PmrImage *dst, int32_t width,    \
-                               int32_t height) {                                                       \
-        BgrToPairs<Layout>(src, srcPitch, dst, width, height);                                         \
-    }                                                                                                  \
-    void PmrConv_##Name##ToBgr24(const PmrImage *src, uint8_t *dst, int32_t dstPitch, int32_t width,  \
-                                 int32_t height) {                                                     \
-        PairsToBgr<Layout>(src, dst, dstPitch, width, height);                                         \
-    }
-PMR_PAIR_CONVERTERS(Yuyv, YuyvPair)
-PMR_PAIR_CONVERTERS(Uyvy, UyvyPair)
-PMR_PAIR_CONVERTERS(Y1vy0u, Y1vy0uPair)
-PMR_PAIR_CONVERTERS(Yyuv, YyuvPair)
-#undef PMR_PAIR_CONVERTERS
+PMR_DEFINE_BLOCK_CONVERTERS(Yuyv, BgrToPairs, PairsToBgr, YuyvPair)
+PMR_DEFINE_BLOCK_CONVERTERS(Uyvy, BgrToPairs, PairsToBgr, UyvyPair)
+PMR_DEFINE_BLOCK_CONVERTERS(Y1vy0u, BgrToPairs, PairsToBgr, Y1vy0uPair)
+PMR_DEFINE_BLOCK_CONVERTERS(Yyuv, BgrToPairs, PairsToBgr, YyuvPair)
 
 // Y8U4V4: groups of 16 bytes for 8 pixels, Y0..Y7 U0..U3 V0..V3; chroma as
 // the mean of the unshifted terms of each pixel pair.

@@ -110,19 +110,9 @@ using Nv21Layout = SemiLayout<1, 1, 0>;
 
 }  // namespace
 
-#define PMR_LAYOUT_CONVERTERS(Name, To, From, Layout)                                                  \
-    void PmrConv_Bgr24To##Name(const uint8_t *src, int32_t srcPitch, PmrImage *dst, int32_t width,    \
-                               int32_t height) {                                                       \
-        To<Layout>(src, srcPitch, dst, width, height);                                                 \
-    }                                                                                                  \
-    void PmrConv_##Name##ToBgr24(const PmrImage *src, uint8_t *dst, int32_t dstPitch, int32_t width,  \
-                                 int32_t height) {                                                     \
-        From<Layout>(src, dst, dstPitch, width, height);                                               \
-    }
-PMR_LAYOUT_CONVERTERS(I444, BgrToPlanar, PlanarToBgr, I444Layout)
-PMR_LAYOUT_CONVERTERS(I422, BgrToPlanar, PlanarToBgr, I422Layout)
-PMR_LAYOUT_CONVERTERS(I420, BgrToPlanar, PlanarToBgr, I420Layout)
-PMR_LAYOUT_CONVERTERS(Nv16, BgrToSemi, SemiToBgr, Nv16Layout)
-PMR_LAYOUT_CONVERTERS(Nv12, BgrToSemi, SemiToBgr, Nv12Layout)
-PMR_LAYOUT_CONVERTERS(Nv21, BgrToSemi, SemiToBgr, Nv21Layout)
-#undef PMR_LAYOUT_CONVERTERS
+PMR_DEFINE_BLOCK_CONVERTERS(I444, BgrToPlanar, PlanarToBgr, I444Layout)
+PMR_DEFINE_BLOCK_CONVERTERS(I422, BgrToPlanar, PlanarToBgr, I422Layout)
+PMR_DEFINE_BLOCK_CONVERTERS(I420, BgrToPlanar, PlanarToBgr, I420Layout)
+PMR_DEFINE_BLOCK_CONVERTERS(Nv16, BgrToSemi, SemiToBgr, Nv16Layout)
+PMR_DEFINE_BLOCK_CONVERTERS(Nv12, BgrToSemi, SemiToBgr, Nv12Layout)
+PMR_DEFINE_BLOCK_CONVERTERS(Nv21, BgrToSemi, SemiToBgr, Nv21Layout)

@@ -1,12 +1,29 @@
 // Per-pixel Q15 colour conversion and the green-to-red ratio planes.
-#include <cstddef>
-
-#include "makeup/toolkit/pmr_convert.h"
+#include "makeup/toolkit/convert_block_common.h"
 #include "makeup/toolkit/pmr_tables.h"
+
+using namespace pmr_convert;
 
 namespace {
 
-int32_t Clamp255(int32_t v) { return v < 0 ? 0 : (v > 255 ? 255 : v); }
+uint32_t Pack(uint32_t y, uint32_t u, uint32_t v) { return (y << 16) | (u << 8) | v; }
+
+// G*256/R of a pixel's RGB through the reciprocal table (equal to the
+// division for every G < R), 255 when R <= G.
+uint8_t TableRatio(uint32_t ycc) {
+    const uint32_t rgb = PmrConv_YCbCrToRGB(ycc);
+    const uint32_t r = rgb >> 16, g = (rgb >> 8) & 0xFF;
+    if (r <= g) return 255;
+    const uint32_t t = kPmrReciprocalTable[r];
+    return static_cast<uint8_t>((g * t + (t >> 9)) >> 17);
+}
+
+// Pixel x of a row of packed pairs as Y, Cb, Cr.
+template <typename L>
+uint32_t PairPixel(const uint8_t *row, int32_t x) {
+    const uint8_t *pair = row + 4 * (x / 2);
+    return Pack(pair[(x & 1) ? L::y1 : L::y0], pair[L::u], pair[L::v]);
+}
 
 }  // namespace
 
@@ -40,57 +57,25 @@ uint32_t PmrConv_ColorToYCbCr(PmrColor c) {
 int32_t PmrConv_Luma(int32_t r, int32_t g, int32_t b) { return (9798 * r + 19235 * g + 3736 * b + 16384) >> 15; }
 
 int32_t PmrConv_GreenRedRatio(int32_t y, int32_t cb, int32_t cr) {
-    const uint32_t rgb = PmrConv_YCbCrToRGB(static_cast<uint32_t>(((y & 0xFF) << 16) | ((cb & 0xFF) << 8) | (cr & 0xFF)));
-    const int32_t r = static_cast<int32_t>(rgb >> 16);
-    const int32_t g = static_cast<int32_t>((rgb >> 8) & 0xFF);
-    return r <= g ? 255 : g * 256 / r;
+    return TableRatio(Pack(static_cast<uint32_t>(y & 0xFF), static_cast<uint32_t>(cb & 0xFF),
+                           static_cast<uint32_t>(cr & 0xFF)));
 }
-
-namespace {
-
-// The ratio through the reciprocal table; equals G*256/R for G < R.
-uint8_t TableRatio(uint32_t ycc) {
-    const uint32_t rgb = PmrConv_YCbCrToRGB(ycc);
-    const uint32_t r = rgb >> 16, g = (rgb >> 8) & 0xFF;
-    if (r <= g) return 255;
-    const uint32_t t = kPmrReciprocalTable[r];
-    return static_cast<uint8_t>((g * t + (t >> 9)) >> 17);
-}
-
-uint32_t Pack(uint32_t y, uint32_t u, uint32_t v) { return (y << 16) | (u << 8) | v; }
-
-}  // namespace
 
 void PmrConv_RatioYuyv(const uint8_t *src, int32_t srcPitch, uint8_t *dst, int32_t dstPitch,
                        int32_t width, int32_t height) {
-    for (int32_t y = 0; y < height; ++y) {
-        const uint8_t *s = src + static_cast<ptrdiff_t>(y) * srcPitch;
-        uint8_t *d = dst + static_cast<ptrdiff_t>(y) * dstPitch;
-        for (int32_t x = 0; x < width; ++x) {
-            const uint8_t *pair = s + 4 * (x / 2);
-            d[x] = TableRatio(Pack(s[2 * x], pair[1], pair[3]));
-        }
-    }
+    EachPixel(src, srcPitch, dst, dstPitch, width, height,
+              [](const uint8_t *s, uint8_t *d, int32_t x) { d[x] = TableRatio(PairPixel<YuyvPair>(s, x)); });
 }
 
 void PmrConv_RatioYuv24(const uint8_t *src, int32_t srcPitch, uint8_t *dst, int32_t dstPitch,
                         int32_t width, int32_t height) {
-    for (int32_t y = 0; y < height; ++y) {
-        const uint8_t *s = src + static_cast<ptrdiff_t>(y) * srcPitch;
-        uint8_t *d = dst + static_cast<ptrdiff_t>(y) * dstPitch;
-        for (int32_t x = 0; x < width; ++x) d[x] = TableRatio(Pack(s[3 * x], s[3 * x + 1], s[3 * x + 2]));
-    }
+    EachPixel(src, srcPitch, dst, dstPitch, width, height, [](const uint8_t *s, uint8_t *d, int32_t x) {
+        d[x] = TableRatio(Pack(s[3 * x], s[3 * x + 1], s[3 * x + 2]));
+    });
 }
 
 void PmrConv_RatioY1vy0u(const uint8_t *src, int32_t srcPitch, uint8_t *dst, int32_t dstPitch,
                          int32_t width, int32_t height) {
-    for (int32_t y = 0; y < height; ++y) {
-        const uint8_t *s = src + static_cast<ptrdiff_t>(y) * srcPitch;
-        uint8_t *d = dst + static_cast<ptrdiff_t>(y) * dstPitch;
-        for (int32_t x = 0; x < width; ++x) {
-            const uint8_t *pair = s + 4 * (x / 2);
-            const int32_t luma = (x & 1) ? pair[0] : pair[2];
-            d[x] = static_cast<uint8_t>(PmrConv_GreenRedRatio(luma, pair[3], pair[1]));
-        }
-    }
+    EachPixel(src, srcPitch, dst, dstPitch, width, height,
+              [](const uint8_t *s, uint8_t *d, int32_t x) { d[x] = TableRatio(PairPixel<Y1vy0uPair>(s, x)); });
 }

@@ -275,6 +275,37 @@ TEST_F(ProcessTest, ReshapeStepsMakeOneHandleEach) {
     EXPECT_TRUE(log.Contains("24----Face(0) SlenderFace OK!\t\ttime= "));
 }
 
+// The steps run in their own order over the feature table's rows: steps 2
+// and 3 are features 3 and 2, and the lower rows are partners, not steps.
+TEST(ProcessSteps, EachStepRunsOneFeatureRow) {
+    struct Expected {
+        const char *feature;
+        const char *partner;
+    };
+    const Expected expected[kLmvPipelineSteps] = {
+        {"eDeblemish", nullptr},        {"eDepouch", nullptr},       {"eEyeBright", nullptr},
+        {"eTeethWhite", nullptr},       {"eRemoveShine", nullptr},   {"eSkinSoften", nullptr},
+        {"eSkinBright", "eFoundation"}, {"eFoundation", nullptr},    {"eSkinColor", nullptr},
+        {"eEyeBrow", nullptr},          {"eEyeColor", nullptr},      {"eContactLen", nullptr},
+        {"eCatchLight", nullptr},       {"eEyeLiner", "eEyeLowerLiner"}, {"eEyeShadow", nullptr},
+        {"eEyeLash", "eEyeLowerLash"},  {"eBlush", nullptr},         {"eLipstick", nullptr},
+        {"eLipTattoos", nullptr},       {"eNoseHighlight", nullptr}, {"eEyeEnlargment", nullptr},
+        {"eSmileDefine", nullptr},      {"eCheekLift", nullptr},     {"eSlenderFace", nullptr},
+    };
+    for (int i = 0; i < kLmvPipelineSteps; ++i) {
+        const LmvPipelineStep &step = kLmvPipelineTable[i];
+        EXPECT_EQ(step.number, i + 1);
+        ASSERT_NE(step.feature, nullptr) << i;
+        EXPECT_STREQ(step.feature->name, expected[i].feature) << "step " << step.number;
+        if (expected[i].partner == nullptr) {
+            EXPECT_EQ(step.partner, nullptr) << "step " << step.number;
+        } else {
+            ASSERT_NE(step.partner, nullptr) << "step " << step.number;
+            EXPECT_STREQ(step.partner->name, expected[i].partner) << "step " << step.number;
+        }
+    }
+}
+
 TEST(ProcessLevels, SlenderLevelIsClampedBeforeItIsScaled) {
     EXPECT_EQ(_SlenderLevel(50), 30);
     EXPECT_EQ(_SlenderLevel(1), 0);

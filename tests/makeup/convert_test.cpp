@@ -46,6 +46,39 @@ TEST(PmrConvert, RatioPlanesAgreeWithTheDivision) {
     }
 }
 
+// Every Y over a grid of chroma, in all three layouts: the planes and the
+// single-pixel ratio are G*256/R of the pixel's RGB (255 when R <= G).
+TEST(PmrConvert, RatioOfEveryLayoutIsTheDivisionOverAChromaGrid) {
+    std::vector<uint8_t> yuyv, y1vy0u, yuv24;
+    std::vector<int> want;
+    for (int cb = 0; cb < 256; cb += 5)
+        for (int cr = 0; cr < 256; cr += 5)
+            for (int y = 0; y < 256; y += 2) {
+                const uint8_t y0 = static_cast<uint8_t>(y), y1 = static_cast<uint8_t>(y + 1);
+                const uint8_t u = static_cast<uint8_t>(cb), v = static_cast<uint8_t>(cr);
+                yuyv.insert(yuyv.end(), {y0, u, y1, v});
+                y1vy0u.insert(y1vy0u.end(), {y1, v, y0, u});
+                yuv24.insert(yuv24.end(), {y0, u, v, y1, u, v});
+                for (int luma : {y, y + 1}) {
+                    const uint32_t rgb = PmrConv_YCbCrToRGB(Ycc(luma, cb, cr));
+                    const int r = rgb >> 16, g = (rgb >> 8) & 0xFF;
+                    want.push_back(r <= g ? 255 : g * 256 / r);
+                }
+            }
+    const int n = static_cast<int>(want.size());
+    std::vector<uint8_t> a(n), b(n), c(n);
+    PmrConv_RatioYuyv(yuyv.data(), 0, a.data(), 0, n, 1);
+    PmrConv_RatioY1vy0u(y1vy0u.data(), 0, b.data(), 0, n, 1);
+    PmrConv_RatioYuv24(yuv24.data(), 0, c.data(), 0, n, 1);
+    int mismatches = 0;
+    for (int x = 0; x < n; ++x) {
+        const uint8_t *px = &yuv24[3 * x];
+        mismatches += a[x] != want[x] || b[x] != want[x] || c[x] != want[x] ||
+                      PmrConv_GreenRedRatio(px[0], px[1], px[2]) != want[x];
+    }
+    EXPECT_EQ(mismatches, 0);
+}
+
 // A B, G, R test picture in one buffer.
 struct Bgr {
     int w, h;

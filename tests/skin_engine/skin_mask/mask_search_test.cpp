@@ -1,8 +1,10 @@
 // Nearest set sample and region copy on small hand-made masks.
 #include <gtest/gtest.h>
 
+#include <utility>
 #include <vector>
 
+#include "engine/flood4.h"
 #include "engine/mask_search.h"
 #include "tests/support/failure_hook.h"
 #include "tests/support/pool_inspector.h"
@@ -17,6 +19,8 @@ struct Mask {
     Mask(int w_, int h_) : w(w_), h(h_), pitch((w_ + 3) & ~3), d(static_cast<size_t>(pitch) * h_, 0) {}
     uint8_t &at(int x, int y) { return d[static_cast<size_t>(y) * pitch + x]; }
 };
+
+using Cells = std::vector<std::pair<int, int>>;
 
 LmvPoint Nearest(Mask &m, int x, int y) {
     LmvPoint p{-1, -1};
@@ -130,4 +134,63 @@ TEST(FloodCopyMaskRegion, StackFailureLeavesDestinationCleared) {
               LMV_ERR_NO_MEMORY);
     for (uint8_t v : dst.d) EXPECT_EQ(v, 0);
     EXPECT_TRUE(pool.Whole());
+}
+
+// The shared flood's own order: the seed, then per popped sample its left,
+// right, upper and lower neighbour; the last pushed is popped first.
+TEST(Flood4, TriesNeighboursLeftRightUpDownAndPopsTheLastFirst) {
+    const int w = 3, h = 3;
+    std::vector<uint8_t> marked(w * h, 0);
+    Cells tries;
+    std::vector<FloodCell> stack(w * h);
+    const FloodBounds b = _Flood4(w, h, 1, 1, stack.data(), w * h, [&](int32_t x, int32_t y) {
+        tries.emplace_back(x, y);
+        if (marked[y * w + x] != 0) return false;
+        marked[y * w + x] = 1;
+        return true;
+    });
+    ASSERT_GE(tries.size(), 5u);
+    const Cells first = {{1, 1}, {0, 1}, {2, 1}, {1, 0}, {1, 2}};
+    EXPECT_EQ(Cells(tries.begin(), tries.begin() + 5), first);
+    // (1, 2) was pushed last: its neighbours come next.
+    EXPECT_EQ(tries[5], std::make_pair(0, 2));
+    EXPECT_EQ(tries[6], std::make_pair(2, 2));
+    EXPECT_EQ(tries[7], std::make_pair(1, 1));
+    for (uint8_t m : marked) EXPECT_EQ(m, 1);
+    EXPECT_EQ(b.minX, 0);
+    EXPECT_EQ(b.minY, 0);
+    EXPECT_EQ(b.maxX, 2);
+    EXPECT_EQ(b.maxY, 2);
+}
+
+TEST(Flood4, FullStackRefusesWithoutAskingAndBoundsStartAtTheSeed) {
+    const int w = 4, h = 4;
+    std::vector<uint8_t> marked(w * h, 0);
+    Cells tries;
+    auto take = [&](int32_t x, int32_t y) {
+        tries.emplace_back(x, y);
+        if (marked[y * w + x] != 0) return false;
+        marked[y * w + x] = 1;
+        return true;
+    };
+    std::vector<FloodCell> stack(1);
+    // One entry: while a sample is on the stack the other tries are refused
+    // unasked; each pop frees the entry again.
+    _Flood4(w, h, 2, 1, stack.data(), 1, take);
+    ASSERT_GE(tries.size(), 5u);
+    const Cells first = {{2, 1}, {1, 1}, {0, 1}, {1, 1}, {0, 0}};
+    EXPECT_EQ(Cells(tries.begin(), tries.begin() + 5), first);
+    // No room at all: nothing is asked and the bounds are the seed's.
+    tries.clear();
+    FloodBounds b = _Flood4(w, h, 2, 1, stack.data(), 0, take);
+    EXPECT_TRUE(tries.empty());
+    EXPECT_EQ(b.minX, 2);
+    EXPECT_EQ(b.maxX, 2);
+    EXPECT_EQ(b.minY, 1);
+    EXPECT_EQ(b.maxY, 1);
+    // A seed outside the plane asks nothing and keeps its own bounds.
+    b = _Flood4(w, h, -3, 7, stack.data(), 1, take);
+    EXPECT_TRUE(tries.empty());
+    EXPECT_EQ(b.minX, -3);
+    EXPECT_EQ(b.maxY, 7);
 }

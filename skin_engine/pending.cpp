@@ -12,6 +12,3 @@ int32_t TEB_Eye_Brightening(MrvEngine *, MrvImage *, MrvImage *, int32_t, int32_
 int32_t TTW_SetLevel(MrvEngine *, int32_t) { return LMV_ERR_NOT_BUILT; }
 int32_t TTW_Teeth_Whitening(MrvEngine *, const MrvImage *, MrvImage *, int32_t, int32_t) { return LMV_ERR_NOT_BUILT; }
 int32_t TAS_Antishine(MrvEngine *, MrvImage *, MrvImage *, int32_t, int32_t) { return LMV_ERR_NOT_BUILT; }
-int32_t TSS_SetLevel(MrvEngine *, int32_t) { return LMV_ERR_NOT_BUILT; }
-int32_t TSS_SetMode(MrvEngine *, int32_t) { return LMV_ERR_NOT_BUILT; }
-int32_t TSS_SkinSoften(MrvEngine *, MrvImage *, MrvImage *, int32_t, int32_t) { return LMV_ERR_NOT_BUILT; }

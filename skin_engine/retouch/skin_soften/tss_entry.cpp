@@ -1,0 +1,85 @@
+// Skin softening entry and its setters.
+#include "engine/common.h"
+#include "skin_engine/mrv.h"
+#include "engine/lumivelle.h"
+#include "skin_engine/image.h"
+#include "skin_engine/retouch/skin_soften/tss.h"
+
+namespace {
+
+// The scale detection picks for a width x height image.
+int32_t DetectionScale(int32_t width, int32_t height) {
+    uint32_t s = 2;
+    while (((uint32_t)width / s) * (uint64_t)((uint32_t)height / s) > 65536u) s *= 2;
+    return (int32_t)s;
+}
+
+// Detected masks satisfy what the pyramid depth and the band-mask lookups
+// rely on; a host mask is used as it is only when it does too.
+bool MaskUsable(const MrvPlane &m, int32_t s, int32_t W, int32_t H) {
+    return s >= 2 && (s & (s - 1)) == 0 && (int64_t)m.width * m.height <= 65536 && (int64_t)m.width * s <= W &&
+           (int64_t)m.height * s <= H;
+}
+
+}  // namespace
+
+int32_t TSS_SetLevel(MrvEngine *engine, int32_t level) {
+    if (engine == nullptr) return LMV_ERR_INVALID_PARAM;
+    const int32_t previous = engine->softenLevel;
+    engine->softenLevel = level;
+    return previous;
+}
+
+int32_t TSS_SetMode(MrvEngine *engine, int32_t mode) {
+    if (engine == nullptr) return LMV_ERR_INVALID_PARAM;
+    const int32_t previous = engine->softenMode;
+    engine->softenMode = mode;
+    return previous;
+}
+
+int32_t TSS_SkinSoften(MrvEngine *engine, MrvImage *srcIn, MrvImage *dstIn, int32_t, int32_t) {
+    if (engine == nullptr || srcIn == nullptr || dstIn == nullptr) return LMV_ERR_INVALID_PARAM;
+    MrvImage src, dst;
+    MrvImg_ResolveFormat(&src, srcIn);
+    MrvImg_ResolveFormat(&dst, dstIn);
+    if (src.width != dst.width || src.height != dst.height) return LMV_ERR_IMAGE_MISMATCH;
+    if (src.format != dst.format) return LMV_ERR_UNSUPPORTED_FORMAT;
+    int32_t r = MrvImg_CheckHost(&src);
+    if (r == 0) r = MrvImg_CheckHost(&dst);
+    if (r != 0) return r;
+    // An odd last column or row stays untouched.
+    src.width &= ~1;
+    src.height &= ~1;
+    dst.width = src.width;
+    dst.height = src.height;
+    r = MRV_SkinMaskDetect(engine, 0, nullptr, nullptr);
+    if (r == 0 && engine->mask.data != nullptr && src.width > 0 && src.height > 0) {
+        const int32_t s = engine->maskScale;
+        if (MaskUsable(engine->mask, s, src.width, src.height)) {
+            r = TSS_SoftenSkinRegions(engine, &engine->mask, s, &src, &dst);
+        } else {
+            // Soften under a private copy at the scale detection would pick.
+            const MrvPlane &m = engine->mask;
+            const int32_t sp = DetectionScale(src.width, src.height);
+            MrvPlane own{};
+            r = MrvPlane_Create(engine->mem, &own, src.width / sp, src.height / sp);
+            if (r == 0) {
+                const int64_t from = s >= 1 ? s : 1;
+                for (int32_t y = 0; y < own.height; y++) {
+                    const int64_t my = (int64_t)y * sp / from;
+                    uint8_t *out = own.data + (ptrdiff_t)y * own.pitch;
+                    for (int32_t x = 0; x < own.width; x++) {
+                        const int64_t mx = (int64_t)x * sp / from;
+                        out[x] = (mx < m.width && my < m.height) ? m.data[(ptrdiff_t)my * m.pitch + mx] : 0;
+                    }
+                }
+                own.rect[0] = own.rect[1] = 0;
+                own.rect[2] = own.width;
+                own.rect[3] = own.height;
+                r = TSS_SoftenSkinRegions(engine, &own, sp, &src, &dst);
+                MrvPlane_Free(engine->mem, &own);
+            }
+        }
+    }
+    return r == LMV_ERR_NOTHING_TO_DO ? 0 : r;
+}

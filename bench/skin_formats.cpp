@@ -133,14 +133,6 @@ void Downscale(benchmark::State &state) {
 }
 
 
-void DownscaleArgs(benchmark::internal::Benchmark *b) {
-    for (int s = kYuyv; s <= kI444; ++s) {
-        b->Args({s, 1920, 1080, 8});
-        b->Args({s, 3840, 2160, 16});
-        b->Args({s, 1920, 1080, 2});
-    }
-}
-BENCHMARK(Downscale)->Apply(DownscaleArgs)->Unit(benchmark::kMicrosecond);
 
 #ifdef TERNAVO_HAVE_OPENCV
 // OpenCV's area resize of every plane to the destination size (the planes of
@@ -184,8 +176,23 @@ void CvDownscale(benchmark::State &state) {
         benchmark::DoNotOptimize(results[0].data);
     }
 }
-BENCHMARK(CvDownscale)->Apply(DownscaleArgs)->Unit(benchmark::kMicrosecond);
 #endif
+
+// Each case is registered next to its OpenCV counterpart, so both sides of a
+// ratio run back to back under the same machine load.
+const bool kDownscaleRegistered = [] {
+    for (int s = kYuyv; s <= kI444; ++s) {
+        const int64_t cases[][3] = {{1920, 1080, 8}, {3840, 2160, 16}, {1920, 1080, 2},
+                                    {3840, 2160, 2}, {1920, 1080, 4},  {3840, 2160, 4}};
+        for (const auto &c : cases) {
+            benchmark::RegisterBenchmark("Downscale", Downscale)->Args({s, c[0], c[1], c[2]})->Unit(benchmark::kMicrosecond);
+#ifdef TERNAVO_HAVE_OPENCV
+            benchmark::RegisterBenchmark("CvDownscale", CvDownscale)->Args({s, c[0], c[1], c[2]})->Unit(benchmark::kMicrosecond);
+#endif
+        }
+    }
+    return true;
+}();
 
 }  // namespace
 

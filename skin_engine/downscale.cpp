@@ -5,6 +5,9 @@
 // included, is Y = sum(luma) / (sX*sY) and U, V = sum over the block's pixels
 // of the chroma each pixel reads, / (sX*sY). For even steps that equals
 // summing each shared chroma sample once and weighting it by its pixels.
+// The square steps 2 and 4 of the planar and semi-planar layouts, the ones
+// detection uses, run through row kernels with the same results.
+#include "skin_engine/downscale_rows.h"
 #include "skin_engine/pixel.h"
 
 namespace {
@@ -39,6 +42,13 @@ struct PlanarSource {
                 s.plane[1] + static_cast<ptrdiff_t>(s.pitch[1]) * (r >> SY),
                 s.plane[2] + static_cast<ptrdiff_t>(s.pitch[2]) * (r >> SY)};
     }
+    static constexpr int32_t kChromaStep = 1;
+    static void Fill(const MrvImage &s, int32_t r, int i, mrv_down::ReduceRows &out) {
+        const Rows rows = RowsAt(s, r);
+        out.luma[i] = rows.y;
+        out.u[i] = rows.u;
+        out.v[i] = rows.v;
+    }
     static uint32_t Luma(const Rows &r, int32_t c) { return r.y[c]; }
     static uint32_t Cb(const Rows &r, int32_t c) { return r.u[c >> 1]; }
     static uint32_t Cr(const Rows &r, int32_t c) { return r.v[c >> 1]; }
@@ -55,6 +65,13 @@ struct SemiSource {
     static Rows RowsAt(const MrvImage &s, int32_t r) {
         const uint8_t *c = s.plane[1] + static_cast<ptrdiff_t>(s.pitch[1]) * (r >> SY);
         return {s.plane[0] + static_cast<ptrdiff_t>(s.pitch[0]) * r, c, c};
+    }
+    static constexpr int32_t kChromaStep = 2;
+    static void Fill(const MrvImage &s, int32_t r, int i, mrv_down::ReduceRows &out) {
+        const Rows rows = RowsAt(s, r);
+        out.luma[i] = rows.y;
+        out.u[i] = rows.u + U;
+        out.v[i] = rows.v + V;
     }
     static uint32_t Luma(const Rows &r, int32_t c) { return r.y[c]; }
     static uint32_t Cb(const Rows &r, int32_t c) { return r.u[2 * static_cast<ptrdiff_t>(c >> 1) + U]; }
@@ -123,8 +140,28 @@ void BlockMean(const MrvImage &src, const MrvImage &dst, int32_t sX, int32_t sY)
     }
 }
 
+// Steps 2 x 2 and 4 x 4 of the sources with separate luma rows.
+template <typename Source>
+bool SmallSquareStep(const MrvImage &src, const MrvImage &dst, int32_t sX, int32_t sY) {
+    if constexpr (requires { Source::kChromaStep; }) {
+        if (sX != sY || (sX != 2 && sX != 4)) return false;
+        const mrv_down::ReduceKernels &kernels = mrv_down::ChosenKernels();
+        const mrv_down::ReduceRowFn row = sX == 2 ? kernels.step2 : kernels.step4;
+        mrv_down::ReduceRows rows{};
+        rows.chromaStep = Source::kChromaStep;
+        for (int32_t y = 0; y < dst.height; ++y) {
+            for (int i = 0; i < sX; ++i) Source::Fill(src, y * sX + i, i, rows);
+            row(rows, dst.data + static_cast<ptrdiff_t>(dst.pitch[0]) * y, dst.width);
+        }
+        return true;
+    } else {
+        return false;
+    }
+}
+
 template <typename Source>
 void Mean(const MrvImage &src, const MrvImage &dst, int32_t sX, int32_t sY) {
+    if (SmallSquareStep<Source>(src, dst, sX, sY)) return;
     if (static_cast<uint64_t>(sX) * static_cast<uint64_t>(sY) <= (uint64_t{1} << 24)) {
         BlockMean<Source, uint32_t>(src, dst, sX, sY);
     } else {

@@ -5,8 +5,9 @@
 // included, is Y = sum(luma) / (sX*sY) and U, V = sum over the block's pixels
 // of the chroma each pixel reads, / (sX*sY). For even steps that equals
 // summing each shared chroma sample once and weighting it by its pixels.
-// The square steps 2 and 4 of the planar and semi-planar layouts, the ones
-// detection uses, run through row kernels with the same results.
+// Three paths give those same sums: row kernels for the square steps 2 and 4
+// of the planar and semi-planar layouts (the ones detection uses), column
+// sums for the other even steps, and a block-by-block loop for the rest.
 #include "skin_engine/downscale_rows.h"
 #include "skin_engine/pixel.h"
 

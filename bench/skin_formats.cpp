@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "skin_engine/convert.h"
+#include "skin_engine/downscale_rows.h"
 #include "skin_engine/image.h"
 
 #ifdef TERNAVO_HAVE_OPENCV
@@ -133,14 +134,6 @@ void Downscale(benchmark::State &state) {
 }
 
 
-void DownscaleArgs(benchmark::internal::Benchmark *b) {
-    for (int s = kYuyv; s <= kI444; ++s) {
-        b->Args({s, 1920, 1080, 8});
-        b->Args({s, 3840, 2160, 16});
-        b->Args({s, 1920, 1080, 2});
-    }
-}
-BENCHMARK(Downscale)->Apply(DownscaleArgs)->Unit(benchmark::kMicrosecond);
 
 #ifdef TERNAVO_HAVE_OPENCV
 // OpenCV's area resize of every plane to the destination size (the planes of
@@ -184,8 +177,57 @@ void CvDownscale(benchmark::State &state) {
         benchmark::DoNotOptimize(results[0].data);
     }
 }
-BENCHMARK(CvDownscale)->Apply(DownscaleArgs)->Unit(benchmark::kMicrosecond);
 #endif
+
+// The 2 x 2 and 4 x 4 row kernels of one variant over a whole I420 picture
+// (0 plain, 1 AVX2), for machines that would take the plain rows.
+void DownscaleRowVariant(benchmark::State &state) {
+    const bool avx2 = state.range(0) == 1;
+    const int w = static_cast<int>(state.range(1)), h = static_cast<int>(state.range(2));
+    const int step = static_cast<int>(state.range(3));
+    if (avx2 && !mrv_down::HasAvx2()) {
+        state.SkipWithError("no AVX2");
+        return;
+    }
+    const mrv_down::ReduceKernels k = avx2 ? mrv_down::Avx2Kernels() : mrv_down::PlainKernels();
+    const mrv_down::ReduceRowFn row = step == 2 ? k.step2 : k.step4;
+    Picture p = Make(kI420, w, h);
+    const int dw = w / step, dh = h / step;
+    std::vector<uint8_t> out(static_cast<size_t>(dw) * dh * 3);
+    for (auto _ : state) {
+        mrv_down::ReduceRows rows{};
+        rows.chromaStep = 1;
+        for (int y = 0; y < dh; ++y) {
+            for (int i = 0; i < step; ++i) {
+                const int r = y * step + i;
+                rows.luma[i] = p.y.data() + static_cast<size_t>(r) * w;
+                rows.u[i] = p.c1.data() + static_cast<size_t>(r / 2) * (w / 2);
+                rows.v[i] = p.c2.data() + static_cast<size_t>(r / 2) * (w / 2);
+            }
+            row(rows, out.data() + static_cast<size_t>(y) * dw * 3, dw);
+        }
+        benchmark::DoNotOptimize(out.data());
+    }
+}
+BENCHMARK(DownscaleRowVariant)
+    ->ArgsProduct({{0, 1}, {1920}, {1080}, {2, 4}})
+    ->Unit(benchmark::kMicrosecond);
+
+// Each case is registered next to its OpenCV counterpart, so both sides of a
+// ratio run back to back under the same machine load.
+const bool kDownscaleRegistered = [] {
+    for (int s = kYuyv; s <= kI444; ++s) {
+        const int64_t cases[][3] = {{1920, 1080, 8}, {3840, 2160, 16}, {1920, 1080, 2},
+                                    {3840, 2160, 2}, {1920, 1080, 4},  {3840, 2160, 4}};
+        for (const auto &c : cases) {
+            benchmark::RegisterBenchmark("Downscale", Downscale)->Args({s, c[0], c[1], c[2]})->Unit(benchmark::kMicrosecond);
+#ifdef TERNAVO_HAVE_OPENCV
+            benchmark::RegisterBenchmark("CvDownscale", CvDownscale)->Args({s, c[0], c[1], c[2]})->Unit(benchmark::kMicrosecond);
+#endif
+        }
+    }
+    return true;
+}();
 
 }  // namespace
 

@@ -5,6 +5,10 @@
 // included, is Y = sum(luma) / (sX*sY) and U, V = sum over the block's pixels
 // of the chroma each pixel reads, / (sX*sY). For even steps that equals
 // summing each shared chroma sample once and weighting it by its pixels.
+// Three paths give those same sums: row kernels for the square steps 2 and 4
+// of the planar and semi-planar layouts (the ones detection uses), column
+// sums for the other even steps, and a block-by-block loop for the rest.
+#include "skin_engine/downscale_rows.h"
 #include "skin_engine/pixel.h"
 
 namespace {
@@ -30,6 +34,17 @@ struct PackedSource {
         u += static_cast<T>(2) * p[U];
         v += static_cast<T>(2) * p[V];
     }
+    // One row added into the column sums of `pairs` pairs from pair `first`.
+    template <typename T>
+    static void AddPairs(const Rows &r, int32_t first, int32_t pairs, T *y, T *u, T *v) {
+        const uint8_t *p = r.y + 4 * static_cast<ptrdiff_t>(first);
+        for (int32_t k = 0; k < pairs; ++k, p += 4) {
+            y[2 * k] += p[Y0];
+            y[2 * k + 1] += p[Y1];
+            u[k] += p[U];
+            v[k] += p[V];
+        }
+    }
 };
 
 template <int SY>
@@ -38,6 +53,13 @@ struct PlanarSource {
         return {s.plane[0] + static_cast<ptrdiff_t>(s.pitch[0]) * r,
                 s.plane[1] + static_cast<ptrdiff_t>(s.pitch[1]) * (r >> SY),
                 s.plane[2] + static_cast<ptrdiff_t>(s.pitch[2]) * (r >> SY)};
+    }
+    static constexpr int32_t kChromaStep = 1;
+    static void Fill(const MrvImage &s, int32_t r, int i, mrv_down::ReduceRows &out) {
+        const Rows rows = RowsAt(s, r);
+        out.luma[i] = rows.y;
+        out.u[i] = rows.u;
+        out.v[i] = rows.v;
     }
     static uint32_t Luma(const Rows &r, int32_t c) { return r.y[c]; }
     static uint32_t Cb(const Rows &r, int32_t c) { return r.u[c >> 1]; }
@@ -48,6 +70,16 @@ struct PlanarSource {
         u += static_cast<T>(2) * r.u[k];
         v += static_cast<T>(2) * r.v[k];
     }
+    template <typename T>
+    static void AddPairs(const Rows &r, int32_t first, int32_t pairs, T *y, T *u, T *v) {
+        const uint8_t *l = r.y + 2 * static_cast<ptrdiff_t>(first);
+        for (int32_t i = 0; i < 2 * pairs; ++i) y[i] += l[i];
+        const uint8_t *cu = r.u + first, *cv = r.v + first;
+        for (int32_t k = 0; k < pairs; ++k) {
+            u[k] += cu[k];
+            v[k] += cv[k];
+        }
+    }
 };
 
 template <int SY, int U, int V>
@@ -55,6 +87,13 @@ struct SemiSource {
     static Rows RowsAt(const MrvImage &s, int32_t r) {
         const uint8_t *c = s.plane[1] + static_cast<ptrdiff_t>(s.pitch[1]) * (r >> SY);
         return {s.plane[0] + static_cast<ptrdiff_t>(s.pitch[0]) * r, c, c};
+    }
+    static constexpr int32_t kChromaStep = 2;
+    static void Fill(const MrvImage &s, int32_t r, int i, mrv_down::ReduceRows &out) {
+        const Rows rows = RowsAt(s, r);
+        out.luma[i] = rows.y;
+        out.u[i] = rows.u + U;
+        out.v[i] = rows.v + V;
     }
     static uint32_t Luma(const Rows &r, int32_t c) { return r.y[c]; }
     static uint32_t Cb(const Rows &r, int32_t c) { return r.u[2 * static_cast<ptrdiff_t>(c >> 1) + U]; }
@@ -64,6 +103,16 @@ struct SemiSource {
         y += static_cast<T>(r.y[2 * k]) + r.y[2 * k + 1];
         u += static_cast<T>(2) * r.u[2 * k + U];
         v += static_cast<T>(2) * r.v[2 * k + V];
+    }
+    template <typename T>
+    static void AddPairs(const Rows &r, int32_t first, int32_t pairs, T *y, T *u, T *v) {
+        const uint8_t *l = r.y + 2 * static_cast<ptrdiff_t>(first);
+        for (int32_t i = 0; i < 2 * pairs; ++i) y[i] += l[i];
+        const uint8_t *c = r.u + 2 * static_cast<ptrdiff_t>(first);
+        for (int32_t k = 0; k < pairs; ++k) {
+            u[k] += c[2 * k + U];
+            v[k] += c[2 * k + V];
+        }
     }
 };
 
@@ -123,8 +172,74 @@ void BlockMean(const MrvImage &src, const MrvImage &dst, int32_t sX, int32_t sY)
     }
 }
 
+// Even steps whose block spans at most kPairsPerPass pairs, with 32-bit sums:
+// the block's rows are first added per column (per chroma sample for U and
+// V), then each block's columns, so the inner loops run over contiguous
+// arrays. The sums are those of BlockMean, added in another order.
+constexpr int32_t kPairsPerPass = 512;
+
+template <typename Source>
+void ColumnMean(const MrvImage &src, const MrvImage &dst, int32_t sX, int32_t sY) {
+    const int32_t half = sX / 2;
+    const int32_t blocksPerPass = kPairsPerPass / half;
+    const uint32_t area = static_cast<uint32_t>(sX) * static_cast<uint32_t>(sY);
+    const bool useReciprocal = area < 4096;  // exact there, as in BlockMean
+    const uint64_t reciprocal = useReciprocal ? ((uint64_t{1} << 32) + area - 1) / area : 0;
+    uint32_t colY[2 * kPairsPerPass], colU[kPairsPerPass], colV[kPairsPerPass];
+    for (int32_t y = 0; y < dst.height; ++y) {
+        uint8_t *out = dst.data + static_cast<ptrdiff_t>(dst.pitch[0]) * y;
+        const int32_t row0 = static_cast<int32_t>(static_cast<int64_t>(y) * sY);
+        for (int32_t first = 0; first < dst.width; first += blocksPerPass) {
+            const int32_t count = dst.width - first < blocksPerPass ? dst.width - first : blocksPerPass;
+            const int32_t pairs = count * half;
+            for (int32_t i = 0; i < 2 * pairs; ++i) colY[i] = 0;
+            for (int32_t k = 0; k < pairs; ++k) colU[k] = colV[k] = 0;
+            const int32_t firstPair = static_cast<int32_t>(static_cast<int64_t>(first) * half);
+            for (int32_t r = row0; r < row0 + sY; ++r) Source::AddPairs(Source::RowsAt(src, r), firstPair, pairs, colY, colU, colV);
+            uint8_t *o = out + 3 * static_cast<ptrdiff_t>(first);
+            for (int32_t i = 0; i < count; ++i, o += 3) {
+                uint32_t sum[3] = {0, 0, 0};
+                for (int32_t k = 0; k < sX; ++k) sum[0] += colY[i * sX + k];
+                for (int32_t k = 0; k < half; ++k) {
+                    sum[1] += colU[i * half + k];
+                    sum[2] += colV[i * half + k];
+                }
+                sum[1] *= 2;
+                sum[2] *= 2;
+                for (int c = 0; c < 3; ++c)
+                    o[c] = static_cast<uint8_t>(useReciprocal ? (static_cast<uint64_t>(sum[c]) * reciprocal) >> 32 : sum[c] / area);
+            }
+        }
+    }
+}
+
+// Steps 2 x 2 and 4 x 4 of the sources with separate luma rows.
+template <typename Source>
+bool SmallSquareStep(const MrvImage &src, const MrvImage &dst, int32_t sX, int32_t sY) {
+    if constexpr (requires { Source::kChromaStep; }) {
+        if (sX != sY || (sX != 2 && sX != 4)) return false;
+        const mrv_down::ReduceKernels &kernels = mrv_down::ChosenKernels();
+        const mrv_down::ReduceRowFn row = sX == 2 ? kernels.step2 : kernels.step4;
+        mrv_down::ReduceRows rows{};
+        rows.chromaStep = Source::kChromaStep;
+        for (int32_t y = 0; y < dst.height; ++y) {
+            for (int i = 0; i < sX; ++i) Source::Fill(src, y * sX + i, i, rows);
+            row(rows, dst.data + static_cast<ptrdiff_t>(dst.pitch[0]) * y, dst.width);
+        }
+        return true;
+    } else {
+        return false;
+    }
+}
+
 template <typename Source>
 void Mean(const MrvImage &src, const MrvImage &dst, int32_t sX, int32_t sY) {
+    if (SmallSquareStep<Source>(src, dst, sX, sY)) return;
+    const uint64_t area = static_cast<uint64_t>(sX) * static_cast<uint64_t>(sY);
+    if ((sX & 1) == 0 && sX / 2 <= kPairsPerPass && area <= (uint64_t{1} << 24)) {
+        ColumnMean<Source>(src, dst, sX, sY);
+        return;
+    }
     if (static_cast<uint64_t>(sX) * static_cast<uint64_t>(sY) <= (uint64_t{1} << 24)) {
         BlockMean<Source, uint32_t>(src, dst, sX, sY);
     } else {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <random>
 #include <vector>
 
@@ -110,18 +111,17 @@ TEST(Downscale, LayoutsOfOneSubsamplingAgree) {
     EXPECT_EQ(Reduce(pic, LMV_FMT_I420, 16, 12, 2, 2), Reduce(pic, LMV_FMT_NV21, 16, 12, 2, 2));
 }
 
-// The mean over the block of what each pixel reads, for any step.
-TEST(Downscale, EveryStepAgainstBruteForceMeans) {
-    const Yuv444 pic = Painted(25, 19, 9);
+// The mean over the block of what each pixel reads, for any step, over every
+// layout with a block-mean kernel.
+void ExpectBlockMeans(const Yuv444 &pic, const int (*steps)[2], size_t stepCount) {
     const uint32_t formats[] = {LMV_FMT_YUYV, LMV_FMT_Y1VY0U, LMV_FMT_I422, LMV_FMT_NV16,
                                 LMV_FMT_I420, LMV_FMT_NV12,   LMV_FMT_NV21};
-    const int steps[][2] = {{3, 3}, {1, 1}, {2, 3}, {4, 2}, {1, 3}, {3, 1}, {5, 4}};
     for (uint32_t format : formats) {
         HostImage host = Pack(pic, format, 2);
         MrvImage s = MrvView(*host.get());
-        for (const auto &st : steps) {
-            const int sx = st[0], sy = st[1];
-            const int dw = 25 / sx, dh = 19 / sy;
+        for (size_t n = 0; n < stepCount; ++n) {
+            const int sx = steps[n][0], sy = steps[n][1];
+            const int dw = pic.width / sx, dh = pic.height / sy;
             Yuv24 d(dw, dh);
             MrvImg_Downscale(&s, &d.img, sx, sy);
             for (int y = 0; y < dh; ++y)
@@ -138,6 +138,18 @@ TEST(Downscale, EveryStepAgainstBruteForceMeans) {
                 }
         }
     }
+}
+
+TEST(Downscale, EveryStepAgainstBruteForceMeans) {
+    const int steps[][2] = {{3, 3}, {1, 1}, {2, 3}, {4, 2}, {1, 3}, {3, 1}, {5, 4},
+                            {2, 2}, {4, 4}, {8, 8}, {6, 4}, {2, 1}, {12, 2}};
+    ExpectBlockMeans(Painted(25, 19, 9), steps, std::size(steps));
+}
+
+// Rows wider than one pass of column sums, and a block wider than a pass.
+TEST(Downscale, WideRowsAgainstBruteForceMeans) {
+    const int steps[][2] = {{6, 2}, {2, 5}, {1026, 1}, {1024, 2}};
+    ExpectBlockMeans(Painted(1100, 5, 3), steps, std::size(steps));
 }
 
 TEST(Downscale, OddLastColumnIsWrittenAndBadStepsWriteNothing) {

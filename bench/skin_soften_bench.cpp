@@ -1,6 +1,7 @@
 // Skin softening in place at level 50 over one centred face covering a third
 // of the frame (W/sqrt3 x H/sqrt3), with the mask at detection scale; side by
-// side with OpenCV's bilateral filter on the luma of the same region.
+// side with OpenCV's bilateral filter on the luma of the same region and its
+// edge-preserving filter on the region as BGR (conversion outside the timing).
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -16,6 +17,9 @@
 #ifdef TERNAVO_HAVE_OPENCV
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
+#endif
+#ifdef TERNAVO_HAVE_OPENCV_PHOTO
+#include <opencv2/photo.hpp>
 #endif
 
 namespace {
@@ -111,6 +115,24 @@ void BM_Bilateral(benchmark::State &state, int w, int h) {
 }
 #endif
 
+#ifdef TERNAVO_HAVE_OPENCV_PHOTO
+void BM_EdgePreserving(benchmark::State &state, int w, int h) {
+    Frame frame(w, h, true);
+    cv::setNumThreads(4);
+    cv::Mat yuv(h + h / 2, w, CV_8UC1);
+    std::memcpy(yuv.data, frame.luma.data(), frame.luma.size());
+    std::memcpy(yuv.data + frame.luma.size(), frame.chroma.data(), frame.chroma.size());
+    cv::Mat bgr;
+    cv::cvtColor(yuv, bgr, cv::COLOR_YUV2BGR_NV12);
+    cv::Mat region = bgr(cv::Rect(frame.faceLeft, frame.faceTop, frame.faceWidth, frame.faceHeight)).clone();
+    cv::Mat out;
+    for (auto _ : state) {
+        cv::edgePreservingFilter(region, out, cv::RECURS_FILTER, 60, 0.4f);
+        benchmark::DoNotOptimize(out.data);
+    }
+}
+#endif
+
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -128,6 +150,11 @@ int main(int argc, char **argv) {
             }
 #ifdef TERNAVO_HAVE_OPENCV
         benchmark::RegisterBenchmark(("OpenCV_bilateralFilter/luma/" + tag).c_str(), BM_Bilateral, w, h)
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime();
+#endif
+#ifdef TERNAVO_HAVE_OPENCV_PHOTO
+        benchmark::RegisterBenchmark(("OpenCV_edgePreservingFilter/BGR/" + tag).c_str(), BM_EdgePreserving, w, h)
             ->Unit(benchmark::kMillisecond)
             ->UseRealTime();
 #endif

@@ -48,33 +48,7 @@ float PmrMath_Cos(float x) {
     return (q < 91 || q >= 270) ? c : -c;
 }
 
-int32_t PmrMath_CosIndex(int32_t v) {
-    const uint16_t *c = kPmrCosineTable;
-    int32_t lo = 0, hi = 359;
-    do {
-        const int32_t mid = (lo + hi) >> 1;
-        if (v > c[mid]) {
-            if (v >= c[mid - 1]) {
-                hi = mid;
-            } else {
-                lo = mid - 1;
-                hi = mid;
-                break;
-            }
-        } else if (v < c[mid]) {
-            if (v <= c[mid + 1]) {
-                lo = mid;
-            } else {
-                lo = mid;
-                hi = mid + 1;
-                break;
-            }
-        } else {
-            return mid;
-        }
-    } while (hi > lo + 1);
-    return (c[lo] - v <= v - c[hi]) ? lo : hi;
-}
+int32_t PmrMath_CosIndex(int32_t v) { return PmrTable_CosIndex(v); }
 
 float PmrMath_Acos(float x) {
     if (std::isnan(x)) return 0.0f;

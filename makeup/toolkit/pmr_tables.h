@@ -617,4 +617,36 @@ inline constexpr uint32_t kPmrReciprocalTable[256] = {
     135300u, 134756u, 134217u, 133682u, 133152u, 132626u, 132104u, 131586u,
 };
 
+// Index 0..359 of the cosine entry nearest v: a bisection of at most nine
+// probes over the falling table; an early stop leaves mid and its neighbour,
+// and a tie takes the smaller index. Shared by the makeup engine and the
+// skin engine's pyramid, which use the same table.
+inline int32_t PmrTable_CosIndex(int32_t v) {
+    const uint16_t *c = kPmrCosineTable;
+    int32_t lo = 0, hi = 359;
+    do {
+        const int32_t mid = (lo + hi) >> 1;
+        if (v > c[mid]) {
+            if (v >= c[mid - 1]) {
+                hi = mid;
+            } else {
+                lo = mid - 1;
+                hi = mid;
+                break;
+            }
+        } else if (v < c[mid]) {
+            if (v <= c[mid + 1]) {
+                lo = mid;
+            } else {
+                lo = mid;
+                hi = mid + 1;
+                break;
+            }
+        } else {
+            return mid;
+        }
+    } while (hi > lo + 1);
+    return (c[lo] - v <= v - c[hi]) ? lo : hi;
+}
+
 #endif

@@ -39,33 +39,7 @@ double PyrMath_FastSqrt(float x) {
     return y;
 }
 
-int32_t PyrMath_CosIndex(int32_t n) {
-    const uint16_t *T = kCos;
-    int32_t lo = 0, hi = 359;
-    do {
-        const int32_t mid = (lo + hi) >> 1;
-        if (n > T[mid]) {
-            if (n >= T[mid - 1]) {
-                hi = mid;
-            } else {
-                lo = mid - 1;
-                hi = mid;
-                break;
-            }
-        } else if (n < T[mid]) {
-            if (n <= T[mid + 1]) {
-                lo = mid;
-            } else {
-                lo = mid;
-                hi = mid + 1;
-                break;
-            }
-        } else {
-            return mid;
-        }
-    } while (hi > lo + 1);
-    return T[lo] - n <= n - T[hi] ? lo : hi;
-}
+int32_t PyrMath_CosIndex(int32_t n) { return PmrTable_CosIndex(n); }
 
 double PyrMath_Acos(float x) {
     const float a = x <= 0.0f ? -x : x;

@@ -3,7 +3,6 @@
 
 namespace {
 
-inline int32_t *Row32(const DlxBuffer *b, int32_t y) { return reinterpret_cast<int32_t *>(b->rows[y]); }
 
 int32_t Abs(int32_t v) { return v < 0 ? -v : v; }
 
@@ -12,7 +11,7 @@ int32_t PixelsInside(const DlxBuffer *labels, const DlxComponent &c, const LmvRe
     const int32_t y0 = DlxMax(c.minY, r->top), y1 = DlxMin(c.maxY, r->bottom);
     int32_t n = 0;
     for (int32_t y = DlxMax(y0, 0); y < y1 && y < labels->height; ++y) {
-        const int32_t *l = Row32(labels, y);
+        const int32_t *l = DlxRow32(labels, y);
         for (int32_t x = DlxMax(x0, 0); x < x1 && x < labels->width; ++x) n += l[x] == c.label;
     }
     return n;
@@ -140,8 +139,8 @@ int32_t DLX_TrimRuns(DlxBuffer *src, const LmvRect *face, int32_t model, const L
 int32_t DLX_ApplyRemoval(DlxBuffer *values32, const DlxBuffer *labels32, const int32_t *remove, int32_t count) {
     if (values32 == nullptr || labels32 == nullptr || (remove == nullptr && count > 0)) return DLX_ERR_NULLARG;
     for (int32_t y = 0; y < values32->height; ++y) {
-        int32_t *v = Row32(values32, y);
-        const int32_t *l = Row32(labels32, y);
+        int32_t *v = DlxRow32(values32, y);
+        const int32_t *l = DlxRow32(labels32, y);
         for (int32_t x = 0; x < values32->width; ++x)
             if (v[x] == 255 && l[x] >= 1 && l[x] <= count && remove[l[x] - 1]) v[x] = 0;
     }

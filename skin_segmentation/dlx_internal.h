@@ -300,4 +300,18 @@ static inline int32_t DlxTrunc(double v) {
     return static_cast<int32_t>(v);
 }
 
+/* Row y of a buffer of 32-bit samples. */
+static inline int32_t *DlxRow32(const DlxBuffer *b, int32_t y) { return reinterpret_cast<int32_t *>(b->rows[y]); }
+/* t-link cost: -ln of a bin's share of its class, rounded; 15 for an empty bin. */
+static inline int32_t DlxLogCost(int32_t total, uint32_t bin) {
+    if (bin == 0) return 15;
+    const double v = static_cast<double>(static_cast<float>(DLX_LogInt(total))) -
+                     DLX_LogInt(static_cast<int32_t>(bin > 0x7FFFFFFFu ? 0x7FFFFFFFu : bin)) + 0.5;
+    return DlxTrunc(v);
+}
+/* A terminal capacity in 16.16; values stay far below the clamp in practice. */
+static inline int32_t DlxFixedCapacity(int64_t v) {
+    return static_cast<int32_t>((v > 0x7FFF ? 0x7FFF : (v < -0x7FFF ? -0x7FFF : v)) << 16);
+}
+
 #endif

@@ -2,7 +2,6 @@
 #include "skin_segmentation/dlx_internal.h"
 
 namespace {
-inline int32_t *Row32(const DlxBuffer *b, int32_t y) { return reinterpret_cast<int32_t *>(b->rows[y]); }
 }  // namespace
 
 int32_t DLX_FillHoles(MemPool *mem, DlxBuffer *mask32, int32_t v) {
@@ -16,8 +15,8 @@ int32_t DLX_FillHoles(MemPool *mem, DlxBuffer *mask32, int32_t v) {
         const DlxComponent &c = comps[i];
         if (c.minX < 2 || c.minY < 2 || c.maxX >= W - 2 || c.maxY >= H - 2) continue;
         for (int32_t y = c.minY; y <= c.maxY; ++y) {
-            const int32_t *l = Row32(labels, y);
-            int32_t *m = Row32(mask32, y);
+            const int32_t *l = DlxRow32(labels, y);
+            int32_t *m = DlxRow32(mask32, y);
             for (int32_t x = c.minX; x <= c.maxX; ++x)
                 if (l[x] == c.label) m[x] = 255;
         }

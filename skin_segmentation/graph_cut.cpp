@@ -5,18 +5,6 @@
 namespace {
 
 inline int32_t Sq(int32_t v) { return v * v; }
-inline int32_t *Row32(const DlxBuffer *b, int32_t y) { return reinterpret_cast<int32_t *>(b->rows[y]); }
-
-// S or F: -ln of a bin's share of its class, rounded; 15 for an empty bin.
-int32_t LogCost(int32_t total, uint32_t bin) {
-    if (bin == 0) return 15;
-    const double v = static_cast<double>(static_cast<float>(DLX_LogInt(total))) -
-                     DLX_LogInt(static_cast<int32_t>(bin > 0x7FFFFFFFu ? 0x7FFFFFFFu : bin)) + 0.5;
-    return DlxTrunc(v);
-}
-
-// Terminal capacities in 16.16; values stay far below the clamp in practice.
-int32_t Fixed(int64_t v) { return static_cast<int32_t>((v > 0x7FFF ? 0x7FFF : (v < -0x7FFF ? -0x7FFF : v)) << 16); }
 
 void TLinksBytes(DlxGraph *g, const DlxImage *img, const DlxBuffer *labels, const DlxBuffer *nodeIndex,
                  const DlxSkinStats &st, const DlxHistogram &fg, const DlxHistogram &bg) {
@@ -26,18 +14,18 @@ void TLinksBytes(DlxGraph *g, const DlxImage *img, const DlxBuffer *labels, cons
     for (int32_t y = 0; y < img->height; ++y) {
         const uint8_t *p = img->plane[0] + static_cast<int64_t>(y) * img->pitch[0];
         const uint8_t *l = labels->rows[y];
-        const int32_t *n = Row32(nodeIndex, y);
+        const int32_t *n = DlxRow32(nodeIndex, y);
         for (int32_t x = 0; x < img->width; ++x, p += 3) {
             const int32_t b = (((p[0] * a0) >> 8) * a1 + ((p[1] * a1) >> 8)) * a2 + ((p[2] * a2) >> 8);
-            int64_t s = LogCost(bg.total, bg.bins[b]);
-            const int64_t f = LogCost(fg.total, fg.bins[b]);
+            int64_t s = DlxLogCost(bg.total, bg.bins[b]);
+            const int64_t f = DlxLogCost(fg.total, fg.bins[b]);
             // Widened: with a variance of 0 the weighted squares pass 2^31.
             const int64_t d = (Sq(p[0] - st.mean[0]) * w[0] + Sq(p[1] - st.mean[1]) * w[1] +
                                Sq(p[2] - st.mean[2]) * w[2]) >> 17;
             int64_t t = ((d + 4 * f) * 13107) >> 16;
             if (l[x] == DLX_GL_BACKGROUND) t += 10;
             else if (l[x] == DLX_GL_SKIN) s += 100;
-            DLX_AddTerminalWeights(g, n[x], Fixed(s), Fixed(t));
+            DLX_AddTerminalWeights(g, n[x], DlxFixedCapacity(s), DlxFixedCapacity(t));
         }
     }
 }
@@ -51,7 +39,7 @@ void TLinksYuyv(DlxGraph *g, const DlxImage *img, const DlxBuffer *labels, const
     for (int32_t y = 0; y < img->height; ++y) {
         const uint8_t *p = img->plane[0] + static_cast<int64_t>(y) * img->pitch[0];
         const uint8_t *l = labels->rows[y];
-        const int32_t *n = Row32(nodeIndex, y);
+        const int32_t *n = DlxRow32(nodeIndex, y);
         for (int32_t x = 0; x + 1 < img->width; x += 2, p += 4) {
             const int32_t u = p[1], v = p[3];
             for (int32_t k = 0; k < 2; ++k) {
@@ -60,11 +48,11 @@ void TLinksYuyv(DlxGraph *g, const DlxImage *img, const DlxBuffer *labels, const
                 const int32_t b = (((lum * a0) >> 8) * a1 + ((u * a1) >> 8)) * a2 + ((v * a2) >> 8);
                 int64_t s = 15;
                 if (bg.bins[b] != 0) s = (((int64_t{30} << 24) / ((d >> 16) + 1)) + fg.bins[b] * gain) >> 24;
-                const int64_t f = LogCost(fg.total, fg.bins[b]);
+                const int64_t f = DlxLogCost(fg.total, fg.bins[b]);
                 int64_t t = (((d >> 17) + 4 * f) * 13107) >> 16;
                 if (l[x + k] == DLX_GL_BACKGROUND) t += 10;
                 else if (l[x + k] == DLX_GL_SKIN) s += 100;
-                DLX_AddTerminalWeights(g, n[x + k], Fixed(s), Fixed(t));
+                DLX_AddTerminalWeights(g, n[x + k], DlxFixedCapacity(s), DlxFixedCapacity(t));
             }
         }
     }
@@ -80,7 +68,7 @@ int32_t BuildGraph(MemPool *mem, const DlxImage *img, const DlxBuffer *labels, c
     DlxSkinStats st{};
     DLX_SkinStats(img, skin, &st);
     for (int32_t y = 0; y < h; ++y) {
-        int32_t *n = Row32(nodeIndex, y);
+        int32_t *n = DlxRow32(nodeIndex, y);
         for (int32_t x = 0; x < w; ++x) n[x] = DLX_AddNode(g);
     }
     const bool yuyv = img->format == DLX_FMT_YUYV;
@@ -97,10 +85,10 @@ int32_t BuildGraph(MemPool *mem, const DlxImage *img, const DlxBuffer *labels, c
             TLinksYuyv(g, img, labels, nodeIndex, st, fg, bg);
         }
         for (int32_t y = 0; y < h; ++y) {
-            const int32_t *n = Row32(nodeIndex, y);
-            const int32_t *link = Row32(nlinks, y);
+            const int32_t *n = DlxRow32(nodeIndex, y);
+            const int32_t *link = DlxRow32(nlinks, y);
             for (int32_t x = 0; x < w; ++x) {
-                if (y + 1 < h) DLX_AddArcPair(g, n[x], Row32(nodeIndex, y + 1)[x], link[4 * x + 1], link[4 * x + 1]);
+                if (y + 1 < h) DLX_AddArcPair(g, n[x], DlxRow32(nodeIndex, y + 1)[x], link[4 * x + 1], link[4 * x + 1]);
                 if (x + 1 < w) DLX_AddArcPair(g, n[x], n[x + 1], link[4 * x + 3], link[4 * x + 3]);
             }
         }
@@ -121,7 +109,7 @@ void DLX_NLinks(const DlxImage *img, DlxBuffer *nlinks) {
         for (int32_t y = 0; y < h; ++y) {
             const uint8_t *p = base + y * pitch;
             const uint8_t *below = p + pitch;
-            int32_t *link = Row32(nlinks, y);
+            int32_t *link = DlxRow32(nlinks, y);
             for (int32_t x = 0; x < w; ++x) {
                 const uint8_t *c = p + 3 * x;
                 if (y + 1 < h) {
@@ -138,7 +126,7 @@ void DLX_NLinks(const DlxImage *img, DlxBuffer *nlinks) {
         for (int32_t y = 0; y + 1 < h; ++y) {
             const uint8_t *p = base + y * pitch;
             const uint8_t *below = p + pitch;
-            int32_t *link = Row32(nlinks, y);
+            int32_t *link = DlxRow32(nlinks, y);
             for (int32_t x = 0; x + 1 < w; ++x) {
                 const int32_t lum = p[4 * (x >> 1) + 2 * (x & 1)];
                 const int32_t right = p[4 * ((x + 1) >> 1) + 2 * ((x + 1) & 1)];

@@ -5,16 +5,6 @@
 namespace {
 
 inline int32_t Sq(int32_t v) { return v * v; }
-inline int32_t *Row32(const DlxBuffer *b, int32_t y) { return reinterpret_cast<int32_t *>(b->rows[y]); }
-
-int32_t LogCost(int32_t total, uint32_t bin) {
-    if (bin == 0) return 15;
-    const double v = static_cast<double>(static_cast<float>(DLX_LogInt(total))) -
-                     DLX_LogInt(static_cast<int32_t>(bin > 0x7FFFFFFFu ? 0x7FFFFFFFu : bin)) + 0.5;
-    return DlxTrunc(v);
-}
-
-int32_t Fixed(int64_t v) { return static_cast<int32_t>((v > 0x7FFF ? 0x7FFF : (v < -0x7FFF ? -0x7FFF : v)) << 16); }
 
 int32_t CountLabel(const DlxBuffer *labels, uint8_t value) {
     int32_t n = 0;
@@ -36,7 +26,7 @@ void DLX_NLinksTracked(const DlxImage *img, const DlxBuffer *labels, DlxBuffer *
         const uint8_t *p = img->plane[0] + y * pitch;
         const uint8_t *below = p + pitch;
         const uint8_t *l = labels->rows[y];
-        int32_t *link = Row32(nlinks, y);
+        int32_t *link = DlxRow32(nlinks, y);
         for (int32_t x = 0; x + 1 < w; ++x) {
             if (l[x] != DLX_TRI_UNDECIDED) continue;
             if (bytes) {
@@ -57,9 +47,9 @@ namespace {
 void TLinkOne(DlxGraph *g, int32_t node, int32_t c0, int32_t c1, int32_t c2, const DlxHistPair *prior) {
     const int32_t n = prior->binsPerAxis;
     const int32_t b = ((c0 * n) >> 8) * n * n + ((c1 * n) >> 8) * n + ((c2 * n) >> 8);
-    const int32_t s = LogCost(prior->bgTotal, prior->bgBins[b]);
-    const int32_t t = LogCost(prior->fgTotal, prior->fgBins[b]);
-    DLX_AddTerminalWeights(g, node, Fixed(s), Fixed(t));
+    const int32_t s = DlxLogCost(prior->bgTotal, prior->bgBins[b]);
+    const int32_t t = DlxLogCost(prior->fgTotal, prior->fgBins[b]);
+    DLX_AddTerminalWeights(g, node, DlxFixedCapacity(s), DlxFixedCapacity(t));
 }
 
 void TLinksTracked(DlxGraph *g, const DlxImage *img, const DlxBuffer *labels, const DlxBuffer *nodeIndex,
@@ -67,7 +57,7 @@ void TLinksTracked(DlxGraph *g, const DlxImage *img, const DlxBuffer *labels, co
     for (int32_t y = 0; y < img->height; ++y) {
         const uint8_t *p = img->plane[0] + static_cast<int64_t>(y) * img->pitch[0];
         const uint8_t *l = labels->rows[y];
-        const int32_t *n = Row32(nodeIndex, y);
+        const int32_t *n = DlxRow32(nodeIndex, y);
         if (img->format == DLX_FMT_BGR24 || img->format == DLX_FMT_YUV24) {
             for (int32_t x = 0; x < img->width; ++x)
                 if (l[x] == DLX_TRI_UNDECIDED) TLinkOne(g, n[x], p[3 * x], p[3 * x + 1], p[3 * x + 2], prior);
@@ -101,19 +91,19 @@ int32_t DLX_GraphCutTracked(MemPool *mem, const DlxImage *work, const DlxBuffer 
     }
     if (rc == 0) {
         for (int32_t y = 0; y < h; ++y) {
-            int32_t *idx = Row32(nodeIndex, y);
+            int32_t *idx = DlxRow32(nodeIndex, y);
             for (int32_t x = 0; x < w; ++x)
                 idx[x] = labels->rows[y][x] == DLX_TRI_UNDECIDED ? DLX_AddNode(&g) : -1;
         }
         TLinksTracked(&g, work, labels, nodeIndex, prior);
         for (int32_t y = 0; y < h; ++y) {
             const uint8_t *l = labels->rows[y];
-            const int32_t *idx = Row32(nodeIndex, y);
-            const int32_t *link = Row32(nlinks, y);
+            const int32_t *idx = DlxRow32(nodeIndex, y);
+            const int32_t *link = DlxRow32(nlinks, y);
             for (int32_t x = 0; x < w; ++x) {
                 if (l[x] != DLX_TRI_UNDECIDED) continue;
                 if (y + 1 < h && labels->rows[y + 1][x] == DLX_TRI_UNDECIDED)
-                    DLX_AddArcPair(&g, idx[x], Row32(nodeIndex, y + 1)[x], link[4 * x + 1], link[4 * x + 1]);
+                    DLX_AddArcPair(&g, idx[x], DlxRow32(nodeIndex, y + 1)[x], link[4 * x + 1], link[4 * x + 1]);
                 if (x + 1 < w && l[x + 1] == DLX_TRI_UNDECIDED)
                     DLX_AddArcPair(&g, idx[x], idx[x + 1], link[4 * x + 3], link[4 * x + 3]);
             }
@@ -124,7 +114,7 @@ int32_t DLX_GraphCutTracked(MemPool *mem, const DlxImage *work, const DlxBuffer 
     if (rc == 0) {
         for (int32_t y = 0; y < h; ++y) {
             const uint8_t *l = labels->rows[y];
-            const int32_t *idx = Row32(nodeIndex, y);
+            const int32_t *idx = DlxRow32(nodeIndex, y);
             uint8_t *o = out->rows[y];
             for (int32_t x = 0; x < w; ++x) {
                 if (l[x] == DLX_TRI_SKIN) o[x] = 255;

@@ -3,7 +3,6 @@
 
 namespace {
 
-inline int32_t *Row32(const DlxBuffer *b, int32_t y) { return reinterpret_cast<int32_t *>(b->rows[y]); }
 
 int32_t FindRoot(const DlxComponent *t, int32_t i) {
     while (t[i].label < i) i = t[i].label;
@@ -40,18 +39,18 @@ int32_t DLX_LabelComponents(MemPool *mem, DlxBuffer *src32, int32_t background, 
     DlxComponent *t = Mem_AllocArray<DlxComponent>(mem, static_cast<uint64_t>(limit));
     if (t == nullptr) return DLX_ERR_NOMEM;
     auto fg = [&](int32_t x, int32_t y) {
-        return x >= 1 && y >= 1 && x < W && Row32(src32, y)[x] != background;
+        return x >= 1 && y >= 1 && x < W && DlxRow32(src32, y)[x] != background;
     };
     // Provisional labels go into the label buffer (0 = none) during the scan.
     for (int32_t y = 0; y < H; ++y) {
-        int32_t *l = Row32(labels32, y);
+        int32_t *l = DlxRow32(labels32, y);
         for (int32_t x = 0; x < W; ++x) l[x] = 0;
     }
     int32_t next = 1;
     bool full = false;
     for (int32_t y = 1; y < H && !full; ++y) {
-        int32_t *l = Row32(labels32, y);
-        const int32_t *up = Row32(labels32, y - 1);
+        int32_t *l = DlxRow32(labels32, y);
+        const int32_t *up = DlxRow32(labels32, y - 1);
         for (int32_t x = 1; x < W; ++x) {
             if (!fg(x, y)) continue;
             const int32_t n[4] = {fg(x - 1, y) ? l[x - 1] : 0, fg(x - 1, y - 1) ? up[x - 1] : 0,
@@ -74,7 +73,7 @@ int32_t DLX_LabelComponents(MemPool *mem, DlxBuffer *src32, int32_t background, 
     }
     if (full) {
         for (int32_t y = 0; y < H; ++y) {
-            int32_t *l = Row32(labels32, y);
+            int32_t *l = DlxRow32(labels32, y);
             for (int32_t x = 0; x < W; ++x) l[x] = background;
         }
         Mem_Free(mem, t);
@@ -105,7 +104,7 @@ int32_t DLX_LabelComponents(MemPool *mem, DlxBuffer *src32, int32_t background, 
         sums[2 * c] = sums[2 * c + 1] = 0;
     }
     for (int32_t y = 0; y < H; ++y) {
-        int32_t *l = Row32(labels32, y);
+        int32_t *l = DlxRow32(labels32, y);
         for (int32_t x = 0; x < W; ++x) {
             if (l[x] == 0) {
                 l[x] = background;

@@ -200,10 +200,13 @@ int32_t DLX_ComputeMaskTracked(DlxHandle *h, DlxImage *image, DlxFaceList *faces
         if (r < 0 && first == 0) first = r;
         DLX_PushRectHistory(h, &record.rect, i, static_cast<float>(k), i == 0);
     }
-    if (useCaller) {
+    // A call in which a face failed left that face blank: kept as the previous
+    // output it would dilute the next images' masks through the ring, so it is
+    // dropped and the history starts again with the next call.
+    if (useCaller && first == 0) {
         DlxMask copy{};
         if (DLX_MaskInit(mem, &copy, mask->width, mask->height) != 0) {
-            if (first == 0) first = DLX_ERR_NOMEM;
+            first = DLX_ERR_NOMEM;
         } else {
             std::memcpy(copy.data, mask->data, static_cast<size_t>(mask->pitch) * static_cast<size_t>(mask->height));
             h->prevOutput->data = copy.data;

@@ -14,6 +14,10 @@
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
 #endif
+#ifdef TERNAVO_HAVE_LIBYUV
+#include <libyuv/planar_functions.h>
+#include <libyuv/scale.h>
+#endif
 
 namespace {
 
@@ -179,6 +183,48 @@ void CvDownscale(benchmark::State &state) {
 }
 #endif
 
+#ifdef TERNAVO_HAVE_LIBYUV
+// libyuv's box scale of every plane to the destination size; packed and
+// semi-planar sources are first split into planes (inside the timing, since
+// the reduced copy reads them as they are).
+void YuvDownscale(benchmark::State &state) {
+    const Source src = static_cast<Source>(state.range(0));
+    const int w = static_cast<int>(state.range(1)), h = static_cast<int>(state.range(2));
+    const int step = static_cast<int>(state.range(3));
+    const int dw = w / step, dh = h / step, cw = (w + 1) / 2;
+    Picture p = Make(src, w, h);
+    std::vector<uint8_t> y(static_cast<size_t>(w) * h), u(static_cast<size_t>(w) * h), v(static_cast<size_t>(w) * h);
+    std::vector<uint8_t> oy(static_cast<size_t>(dw) * dh), ou(oy.size()), ov(oy.size());
+    for (auto _ : state) {
+        switch (src) {
+            case kYuyv:
+                libyuv::YUY2ToI422(p.y.data(), 2 * w, y.data(), w, u.data(), cw, v.data(), cw, w, h);
+                libyuv::ScalePlane(y.data(), w, w, h, oy.data(), dw, dw, dh, libyuv::kFilterBox);
+                libyuv::ScalePlane(u.data(), cw, cw, h, ou.data(), dw, dw, dh, libyuv::kFilterBox);
+                libyuv::ScalePlane(v.data(), cw, cw, h, ov.data(), dw, dw, dh, libyuv::kFilterBox);
+                break;
+            case kI420:
+                libyuv::ScalePlane(p.y.data(), w, w, h, oy.data(), dw, dw, dh, libyuv::kFilterBox);
+                libyuv::ScalePlane(p.c1.data(), w / 2, w / 2, h / 2, ou.data(), dw, dw, dh, libyuv::kFilterBox);
+                libyuv::ScalePlane(p.c2.data(), w / 2, w / 2, h / 2, ov.data(), dw, dw, dh, libyuv::kFilterBox);
+                break;
+            case kNv12:
+                libyuv::SplitUVPlane(p.c1.data(), w, u.data(), w / 2, v.data(), w / 2, w / 2, h / 2);
+                libyuv::ScalePlane(p.y.data(), w, w, h, oy.data(), dw, dw, dh, libyuv::kFilterBox);
+                libyuv::ScalePlane(u.data(), w / 2, w / 2, h / 2, ou.data(), dw, dw, dh, libyuv::kFilterBox);
+                libyuv::ScalePlane(v.data(), w / 2, w / 2, h / 2, ov.data(), dw, dw, dh, libyuv::kFilterBox);
+                break;
+            case kI444:
+                libyuv::ScalePlane(p.y.data(), w, w, h, oy.data(), dw, dw, dh, libyuv::kFilterBox);
+                libyuv::ScalePlane(p.c1.data(), w, w, h, ou.data(), dw, dw, dh, libyuv::kFilterBox);
+                libyuv::ScalePlane(p.c2.data(), w, w, h, ov.data(), dw, dw, dh, libyuv::kFilterBox);
+                break;
+        }
+        benchmark::DoNotOptimize(oy.data());
+    }
+}
+#endif
+
 // The 2 x 2 and 4 x 4 row kernels of one variant over a whole I420 picture
 // (0 plain, 1 AVX2), for machines that would take the plain rows.
 void DownscaleRowVariant(benchmark::State &state) {
@@ -223,6 +269,9 @@ const bool kDownscaleRegistered = [] {
             benchmark::RegisterBenchmark("Downscale", Downscale)->Args({s, c[0], c[1], c[2]})->Unit(benchmark::kMicrosecond);
 #ifdef TERNAVO_HAVE_OPENCV
             benchmark::RegisterBenchmark("CvDownscale", CvDownscale)->Args({s, c[0], c[1], c[2]})->Unit(benchmark::kMicrosecond);
+#endif
+#ifdef TERNAVO_HAVE_LIBYUV
+            benchmark::RegisterBenchmark("YuvDownscale", YuvDownscale)->Args({s, c[0], c[1], c[2]})->Unit(benchmark::kMicrosecond);
 #endif
         }
     }

@@ -89,18 +89,6 @@ inline bool FlattenConstraints(const Constraints &c, FlatConstraints *out) {
     return true;
 }
 
-// SourcePosition over the flat copy; kPoints, kLines >= 0 fix the counts at
-// compile time (the loops unroll), -1 takes them from the copy.
-template <int32_t kPoints = -1, int32_t kLines = -1>
-inline void FlatSourcePosition(const FlatConstraints &c, const Shade &sh, int32_t x, int32_t y, int32_t *sx,
-                               int32_t *sy) {
-    const int32_t np = kPoints >= 0 ? kPoints : c.pointCount, nl = kLines >= 0 ? kLines : c.lineCount;
-    DeformSums s = {0, 0, 0};
-    for (int32_t i = 0; i < np; ++i) AddPointTerm(c.points[i], x, y, &s);
-    for (int32_t i = 0; i < nl; ++i) AddLineTerm(c.lines[i], x, y, &s);
-    FinishPosition(s, BorderTerm(sh, x, y), x, y, sx, sy);
-}
-
 // SourcePosition of n positions over the flat copy, in place: each term runs
 // over all positions before the next, so a term's constraint stays in
 // registers. The sums are the same integers in another order.
@@ -121,18 +109,6 @@ inline void FlatSourcePositions(const FlatConstraints &c, const Shade &sh, int32
         }
         for (int32_t j = 0; j < m; ++j) FinishPosition(sums[j], BorderTerm(sh, x[j], y[j]), x[j], y[j], &x[j], &y[j]);
     }
-}
-
-// Calls body(eval) with the evaluator suited to the copy: unrolled for the
-// counts the region builders make (four points; two points and three lines).
-template <typename Body>
-inline void WithFlatEvaluator(const FlatConstraints &c, const Shade &sh, Body body) {
-    if (c.pointCount == 4 && c.lineCount == 0)
-        body([&](int32_t x, int32_t y, int32_t *sx, int32_t *sy) { FlatSourcePosition<4, 0>(c, sh, x, y, sx, sy); });
-    else if (c.pointCount == 2 && c.lineCount == 3)
-        body([&](int32_t x, int32_t y, int32_t *sx, int32_t *sy) { FlatSourcePosition<2, 3>(c, sh, x, y, sx, sy); });
-    else
-        body([&](int32_t x, int32_t y, int32_t *sx, int32_t *sy) { FlatSourcePosition(c, sh, x, y, sx, sy); });
 }
 
 }  // namespace rnv

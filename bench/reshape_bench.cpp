@@ -130,10 +130,17 @@ BENCHMARK(BM_Reshape)->Apply(Args);
 #ifdef TERNAVO_HAVE_OPENCV
 
 // The rectangles a mode works on, from the setup (eye rectangles as the warp
-// driver places them).
-std::vector<LmvRect> ModeRects(Frame &f, int32_t mode) {
+// driver places them), in the face's upright frame; with the turn that takes
+// that frame into the image when the face is rolled.
+struct ModeWork {
+    std::vector<LmvRect> rects;
+    int32_t roll = 0;
+    float c = 1, s = 0, offX = 0, offY = 0;  // upright frame -> image
+};
+
+ModeWork ModeRects(Frame &f, int32_t mode) {
     RnvHandle *h = nullptr;
-    std::vector<LmvRect> out;
+    ModeWork out;
     if (RnvCore_Init(&kRnvVariantLumivelle, nullptr, mode, &h) != 0) return out;
     RnvCore_SetIntensity(h, 100);
     RnvImage img = f.img();
@@ -147,10 +154,16 @@ std::vector<LmvRect> ModeRects(Frame &f, int32_t mode) {
             for (LmvRect r : {a, b}) {
                 r.left = std::max(r.left, 0) & ~1, r.top = std::max(r.top, 0) & ~1;
                 r.right = r.left + ((r.right - r.left) & ~3), r.bottom = r.top + ((r.bottom - r.top) & ~3);
-                out.push_back(r);
+                out.rects.push_back(r);
             }
         } else {
-            for (int i = 0; i < list->count; ++i) out.push_back(list->rects[i]);
+            for (int i = 0; i < list->count; ++i) out.rects.push_back(list->rects[i]);
+        }
+        if (h->roll != 0) {
+            rnv::RotationCache turn = {};
+            rnv::RotatePointsBack(&turn, f.width, f.height, h->rotatedWidth, h->rotatedHeight, h->roll, nullptr, 0,
+                                  nullptr);
+            out.roll = h->roll, out.c = turn.c, out.s = turn.s, out.offX = turn.offX, out.offY = turn.offY;
         }
     }
     rnv::FreeRegionList(nullptr, h->regionSet);
@@ -158,7 +171,10 @@ std::vector<LmvRect> ModeRects(Frame &f, int32_t mode) {
     return out;
 }
 
-void FillMap(cv::Mat &mx, cv::Mat &my, int32_t mode) {
+// The profile's source positions over a rectangle; for a rolled face they
+// are turned from the upright frame into the image, as the turned renderers
+// turn every pixel they map.
+void FillMap(cv::Mat &mx, cv::Mat &my, int32_t mode, const ModeWork &work, const LmvRect &r) {
     const int w = mx.cols, h = mx.rows;
     const float s = 0.3f, a = 0.24f, b = 0.48f;
     for (int y = 0; y < h; ++y) {
@@ -180,29 +196,42 @@ void FillMap(cv::Mat &mx, cv::Mat &my, int32_t mode) {
             px[x] = (sx + 1.0f) * 0.5f * w;
             py[x] = (sy + 1.0f) * 0.5f * h;
         }
+        if (work.roll == 0) continue;
+        for (int x = 0; x < w; ++x) {
+            const float ux = px[x] + static_cast<float>(r.left), uy = py[x] + static_cast<float>(r.top);
+            px[x] = work.c * ux - work.s * uy - work.offX;
+            py[x] = work.s * ux + work.c * uy - work.offY;
+        }
     }
 }
 
+// Upright faces remap their rectangle of the image; rolled faces remap the
+// whole image through the turned map, so each rectangle's pixels sample the
+// turned rectangle that our renderers work on.
 void BM_OpenCvRemap(benchmark::State &state) {
     cv::setNumThreads(1);
     const int32_t mode = static_cast<int32_t>(state.range(0));
     const bool fill = state.range(4) != 0;
     Frame f = MakeFrame(static_cast<int32_t>(state.range(1)), static_cast<int32_t>(state.range(2)),
                         static_cast<double>(state.range(3)));
-    const auto rects = ModeRects(f, mode);
+    const ModeWork work = ModeRects(f, mode);
     cv::Mat image(f.height, f.width, CV_8UC2, f.bytes.data());
     std::vector<cv::Mat> mapx, mapy, outs;
-    for (const LmvRect &r : rects) {
+    for (const LmvRect &r : work.rects) {
         const int w = std::max(r.right - r.left, 1), h = std::max(r.bottom - r.top, 1);
         mapx.emplace_back(h, w, CV_32F), mapy.emplace_back(h, w, CV_32F), outs.emplace_back(h, w, CV_8UC2);
-        FillMap(mapx.back(), mapy.back(), mode);
+        FillMap(mapx.back(), mapy.back(), mode, work, r);
     }
     for (auto _ : state) {
-        for (size_t i = 0; i < rects.size(); ++i) {
-            const LmvRect &r = rects[i];
-            const cv::Rect roi(r.left, r.top, outs[i].cols, outs[i].rows);
-            if (fill) FillMap(mapx[i], mapy[i], mode);
-            cv::remap(image(roi), outs[i], mapx[i], mapy[i], cv::INTER_LINEAR);
+        for (size_t i = 0; i < work.rects.size(); ++i) {
+            const LmvRect &r = work.rects[i];
+            if (fill) FillMap(mapx[i], mapy[i], mode, work, r);
+            if (work.roll != 0) {
+                cv::remap(image, outs[i], mapx[i], mapy[i], cv::INTER_LINEAR);
+            } else {
+                const cv::Rect roi(r.left, r.top, outs[i].cols, outs[i].rows);
+                cv::remap(image(roi), outs[i], mapx[i], mapy[i], cv::INTER_LINEAR);
+            }
         }
         benchmark::DoNotOptimize(outs.data());
     }

@@ -2,6 +2,7 @@
 // node, and the inverse map from a destination position to its source.
 #include <algorithm>
 
+#include "reshape/rnv_deform_eval.h"
 #include "reshape/rnv_fixed.h"
 #include "reshape/rnv_internal.h"
 
@@ -15,12 +16,6 @@ constexpr int32_t kOne = 0x8000;
 constexpr int64_t kMaxLengthSquaredQ = INT32_MAX;
 
 int32_t Q15(int32_t pixels) { return SaturateInt32(static_cast<int64_t>(pixels) * kOne); }
-
-// ((d >> 5)^2 >> 15) per axis plus 128: the squared distance term of a weight.
-int64_t DistanceTerm(int64_t dx, int64_t dy) {
-    const int64_t a = dx >> 5, b = dy >> 5;
-    return ((a * a) >> 15) + ((b * b) >> 15) + 128;
-}
 
 bool MakeLine(const LinePair &p, LineConstraint *out) {
     const int32_t abx = p.bx - p.ax, aby = p.by - p.ay, cdx = p.dx - p.cx, cdy = p.dy - p.cy;
@@ -89,40 +84,10 @@ void FreeConstraints(MemPool *pool, Constraints *c) {
 }
 
 void SourcePosition(const Constraints &c, const Shade &shade, int32_t x, int32_t y, int32_t *sx, int32_t *sy) {
-    int64_t W = 0, Sx = 0, Sy = 0;
-    for (const PointConstraint *p = c.points; p != nullptr; p = p->next) {
-        const int64_t w = WeightReciprocal(DistanceTerm(static_cast<int64_t>(x) - p->x1, static_cast<int64_t>(y) - p->y1));
-        W += w;
-        Sx += w * p->dx;
-        Sy += w * p->dy;
-    }
-    for (const LineConstraint *l = c.lines; l != nullptr; l = l->next) {
-        const int64_t ddx = static_cast<int64_t>(x) - l->cx, ddy = static_cast<int64_t>(y) - l->cy;
-        const int64_t u = (static_cast<int64_t>(l->py) * (ddy >> 15) + static_cast<int64_t>(l->px) * (ddx >> 15)) >> 4;
-        const int64_t v = static_cast<int64_t>(l->ncy) * (ddy >> 15) + static_cast<int64_t>(l->ncx) * (ddx >> 15);
-        int64_t g;
-        if (u < 0) g = DistanceTerm(ddx, ddy);
-        else if (u > kOne) g = DistanceTerm(static_cast<int64_t>(x) - l->dx, static_cast<int64_t>(y) - l->dy);
-        else g = ((v >> 5) * (v >> 5) >> 15) + 128;
-        const int64_t w = WeightReciprocal(g);
-        const int64_t srcX = l->ax + ((l->nax * v) >> 15) + l->dirX * u;
-        const int64_t srcY = l->ay + ((l->nay * v) >> 15) + l->dirY * u;
-        W += w;
-        Sx += w * ((srcX - x) >> 15);
-        Sy += w * ((srcY - y) >> 15);
-    }
-    int64_t E = 2052;
-    // A negative distance (outside the rectangle) counts as 0.
-    const int64_t dist[4] = {(static_cast<int64_t>(x) - shade.leftQ) >> 15, (static_cast<int64_t>(shade.rightQ) - x) >> 15,
-                             (static_cast<int64_t>(y) - shade.topQ) >> 15, (static_cast<int64_t>(shade.bottomQ) - y) >> 15};
-    for (int64_t d : dist) {
-        const int64_t k = std::max<int64_t>(d, 0);
-        if (k < 256) E += kBorderWeight[k];
-    }
-    int32_t qx, qy;
-    FixDivide2(SaturateInt32(Sx), SaturateInt32(Sy), SaturateInt32(W + E), &qx, &qy);
-    *sx = SaturateInt32(static_cast<int64_t>(x) + qx);
-    *sy = SaturateInt32(static_cast<int64_t>(y) + qy);
+    DeformSums s = {0, 0, 0};
+    for (const PointConstraint *p = c.points; p != nullptr; p = p->next) AddPointTerm(*p, x, y, &s);
+    for (const LineConstraint *l = c.lines; l != nullptr; l = l->next) AddLineTerm(*l, x, y, &s);
+    FinishPosition(s, BorderTerm(shade, x, y), x, y, sx, sy);
 }
 
 void SetRegionImages(Shade *shade, const Node *node, const RnvImage *src, const RnvImage *dst) {

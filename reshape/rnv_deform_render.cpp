@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "reshape/rnv_deform_eval.h"
 #include "reshape/rnv_internal.h"
 #include "reshape/rnv_layout.h"
 
@@ -48,7 +49,7 @@ void SamplePixel24(const Shade &sh, Pos p, int32_t col, int32_t row) {
 // Packed pixel at a Q15 position; `out` is the destination row, `col` the
 // destination column (its parity says whether the pair's chroma is written).
 template <typename L>
-void SamplePacked(const Shade &sh, Pos p, uint8_t *out, int32_t col) {
+inline __attribute__((always_inline)) void SamplePacked(const Shade &sh, Pos p, uint8_t *out, int32_t col) {
     const int32_t w = sh.srcWidthQ >> 15, h = sh.srcHeightQ >> 15;
     const int32_t lo = LumaOffset<L>(col), po = PairOffset(col);
     if (p.x >= kOne && p.x < sh.srcWidthQ - kOne && p.y >= kOne && p.y < sh.srcHeightQ - kOne) {
@@ -103,35 +104,65 @@ int32_t DeformPackedT(MemPool *pool, const Shade &sh, const Constraints &c) {
     return RNV_OK;
 }
 
-template <typename L>
-void RotatedSpans(const Shade &sh, const Constraints &c, const LmvPoint *q, const LmvRect &box, float *xy,
-                  uint8_t *out, int32_t outPitch, int32_t outLeft, int32_t outTop) {
+// std::clamp written as selects (no NaN reaches it), so the loops below run
+// on vectors.
+inline float ClampF(float v, float lo, float hi) {
+    const float a = v < lo ? lo : v;
+    return hi < a ? hi : a;
+}
+
+inline int32_t ToQ15(float v) { return static_cast<int32_t>(ClampF(v * 32768.0f, -2147483520.0f, 2147483520.0f)); }
+
+// Each pixel of a span is turned into the upright frame, mapped there and
+// turned back; `px`, `py` hold a span's Q15 positions between the steps. The
+// turns are RotatePointsCached's and RotatePointsBack's, inline.
+template <typename L, typename Eval>
+void RotatedSpans(const Shade &sh, const LmvPoint *q, const LmvRect &box, int32_t *px, int32_t *py, uint8_t *out,
+                  int32_t outPitch, int32_t outLeft, int32_t outTop, Eval eval) {
     const int32_t W = sh.srcWidthQ >> 15, H = sh.srcHeightQ >> 15;
-    RotationCache toUpright = {}, toImage = {};
+    RotationCache up = {}, back = {};
+    RotatePointsCached(&up, W, H, -sh.roll, nullptr, 0);
+    RotatePointsBack(&back, W, H, sh.rotatedWidth, sh.rotatedHeight, sh.roll, nullptr, 0, nullptr);
+    const float maxX = static_cast<float>(W - 1), maxY = static_cast<float>(H - 1);
     int32_t xs[4];
-    auto toQ15 = [](float v) {
-        const float q = std::clamp(v * 32768.0f, -2147483520.0f, 2147483520.0f);
-        return static_cast<int32_t>(q);
-    };
     for (int32_t y = box.top; y < box.bottom; ++y) {
         const int32_t k = RowCrossings(q, 4, y, xs);
         uint8_t *row = out + static_cast<int64_t>(y - outTop) * outPitch;
+        const float fy = static_cast<float>(y);
         for (int32_t i = 0; i + 1 < k; i += 2) {
             const int32_t xa = std::max(xs[i], box.left), xb = std::min(xs[i + 1], box.right);
             if (xb <= xa) continue;
             const int32_t count = xb - xa;
-            for (int32_t j = 0; j < count; ++j) xy[2 * j] = static_cast<float>(xa + j), xy[2 * j + 1] = static_cast<float>(y);
-            RotatePointsCached(&toUpright, W, H, -sh.roll, xy, count);
             for (int32_t j = 0; j < count; ++j) {
-                int32_t sx, sy;
-                SourcePosition(c, sh, toQ15(xy[2 * j]), toQ15(xy[2 * j + 1]), &sx, &sy);
-                xy[2 * j] = static_cast<float>(sx) / 32768.0f;
-                xy[2 * j + 1] = static_cast<float>(sy) / 32768.0f;
+                const float fx = static_cast<float>(xa + j);
+                px[j] = ToQ15(up.c * fx - up.s * fy - up.offX);
+                py[j] = ToQ15(up.s * fx + up.c * fy - up.offY);
             }
-            RotatePointsBack(&toImage, W, H, sh.rotatedWidth, sh.rotatedHeight, sh.roll, xy, count, nullptr);
-            for (int32_t j = 0; j < count; ++j)
-                SamplePacked<L>(sh, {toQ15(xy[2 * j]), toQ15(xy[2 * j + 1])}, row, xa + j - outLeft);
+            eval(count, px, py);
+            for (int32_t j = 0; j < count; ++j) {
+                const float ux = static_cast<float>(px[j]) / 32768.0f, uy = static_cast<float>(py[j]) / 32768.0f;
+                px[j] = ToQ15(ClampF(back.c * ux - back.s * uy - back.offX, 0.0f, maxX));
+                py[j] = ToQ15(ClampF(back.s * ux + back.c * uy - back.offY, 0.0f, maxY));
+            }
+            for (int32_t j = 0; j < count; ++j) SamplePacked<L>(sh, {px[j], py[j]}, row, xa + j - outLeft);
         }
+    }
+}
+
+// The flat copy of the constraints when they fit, else the lists.
+template <typename L>
+void RotatedSpansAny(const Shade &sh, const Constraints &c, const LmvPoint *q, const LmvRect &box, int32_t *px,
+                     int32_t *py, uint8_t *out, int32_t outPitch, int32_t outLeft, int32_t outTop) {
+    FlatConstraints flat;
+    const Shade local = sh;
+    if (FlattenConstraints(c, &flat)) {
+        RotatedSpans<L>(local, q, box, px, py, out, outPitch, outLeft, outTop,
+                        [&](int32_t n, int32_t *x, int32_t *y) { FlatSourcePositions(flat, local, n, x, y); });
+    } else {
+        RotatedSpans<L>(local, q, box, px, py, out, outPitch, outLeft, outTop,
+                        [&](int32_t n, int32_t *x, int32_t *y) {
+                            for (int32_t j = 0; j < n; ++j) SourcePosition(c, local, x[j], y[j], &x[j], &y[j]);
+                        });
     }
 }
 
@@ -152,10 +183,12 @@ int32_t DeformPackedRotatedT(MemPool *pool, const Shade &sh, const Constraints &
     const int32_t width = std::min((box.right - box.left + 1) & ~1, W - box.left);
     const int32_t height = box.bottom - box.top;
     if (box.right - box.left <= 0 || height <= 0) return RNV_OK;
-    float *xy = Mem_AllocArray<float>(pool, static_cast<uint64_t>(width) * 2);
+    // A span is never wider than the box.
+    int32_t *xy = Mem_AllocArray<int32_t>(pool, static_cast<uint64_t>(width) * 2);
     if (xy == nullptr) return RNV_ERR_NO_MEMORY;
+    int32_t *px = xy, *py = xy + width;
     if (sh.dstData != nullptr) {
-        RotatedSpans<L>(sh, c, q, box, xy, sh.dstData, sh.dstPitch, 0, 0);
+        RotatedSpansAny<L>(sh, c, q, box, px, py, sh.dstData, sh.dstPitch, 0, 0);
         Mem_Free(pool, xy);
         return RNV_OK;
     }
@@ -169,7 +202,7 @@ int32_t DeformPackedRotatedT(MemPool *pool, const Shade &sh, const Constraints &
     const RnvImage src = {W, H, sh.format, sh.srcPitch, sh.srcData};
     const RnvImage view = SubImage(src, box.left, box.top, width, height);
     CopyImageBlock(view, scratch, width, height);
-    RotatedSpans<L>(sh, c, q, box, xy, scratch.data, scratch.pitch, box.left, box.top);
+    RotatedSpansAny<L>(sh, c, q, box, px, py, scratch.data, scratch.pitch, box.left, box.top);
     CopyImageBlock(scratch, view, width, height);
     FreeScratch(pool, &scratch);
     Mem_Free(pool, xy);

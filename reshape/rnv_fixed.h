@@ -34,6 +34,19 @@ inline int32_t FixReciprocal(int32_t a) {
     return static_cast<int32_t>(a < 0 ? -y : y);
 }
 
+// FixReciprocal of 8 <= m <= INT32_MAX, without the sign and small cases.
+inline int32_t PositiveReciprocal(uint32_t m) {
+    const int z = std::countl_zero(m);
+    int64_t y = 2 * kReciprocalSeed[(m >> (28 - z)) & 7u];
+    if (z > 16) y <<= (z - 16);
+    else y >>= (16 - z);
+    for (int step = 0; step < 2; ++step) {
+        const int64_t h = (static_cast<int64_t>(m) * y) >> 15;
+        y = ((0x10000 - h) * y) >> 15;
+    }
+    return static_cast<int32_t>(y);
+}
+
 // a * 2^15 / b in Q15; a divisor beyond 24 bits loses its low byte first.
 inline int32_t FixDivide(int32_t a, int32_t b) {
     const int32_t high = b >> 24;
@@ -46,7 +59,8 @@ inline int32_t FixDivide(int32_t a, int32_t b) {
 inline void FixDivide2(int32_t a0, int32_t a1, int32_t b, int32_t *q0, int32_t *q1) {
     const int32_t high = b >> 24;
     const bool wide = !(high == 0 || high == -1);
-    const int64_t r = FixReciprocal(wide ? b >> 8 : b);
+    const int32_t d = wide ? b >> 8 : b;
+    const int64_t r = d >= 8 ? PositiveReciprocal(static_cast<uint32_t>(d)) : FixReciprocal(d);
     const int shift = wide ? 8 : 0;
     *q0 = SaturateInt32((static_cast<int64_t>(a0 >> shift) * r) >> 15);
     *q1 = SaturateInt32((static_cast<int64_t>(a1 >> shift) * r) >> 15);
@@ -96,7 +110,7 @@ inline constexpr ReciprocalTable kReciprocalTable{};
 inline int32_t WeightReciprocal(int64_t g) {
     const int32_t gs = g > INT32_MAX ? INT32_MAX : static_cast<int32_t>(g);
     if (gs >= 0x8000 && gs <= 0x3FFFFF) return kReciprocalTable.v[gs >> 12];
-    return FixReciprocal(gs);
+    return gs >= 8 ? PositiveReciprocal(static_cast<uint32_t>(gs)) : FixReciprocal(gs);
 }
 
 }  // namespace rnv

@@ -5,6 +5,7 @@
 
 #include "reshape/rnv_fixed.h"
 #include "reshape/rnv_internal.h"
+#include "reshape/rnv_profile.h"
 
 namespace rnv {
 
@@ -49,21 +50,9 @@ void InitWarpRect(int32_t boundRight, int32_t boundBottom, int32_t mode, int32_t
     warp->bottom = warp->top + height;
 }
 
-void EyeProfile(int32_t r2, int32_t *x, int32_t *y, const Warp *warp) {
-    const int64_t s = warp->strengthA;
-    const int64_t f = 0x8000 - s + ((r2 * s) >> 15);
-    *x = static_cast<int32_t>((*x * f) >> 15);
-    *y = static_cast<int32_t>((*y * f) >> 15);
-}
+void EyeProfile(int32_t r2, int32_t *x, int32_t *y, const Warp *warp) { EyeShift(r2, x, y, warp); }
 
-void SlenderProfile(int32_t r2, int32_t *x, int32_t *y, const Warp *warp) {
-    const int64_t a = warp->strengthA, b = warp->strengthB;
-    const int64_t y0 = *y;
-    *y = static_cast<int32_t>((y0 * (0x8000 + ((b - ((r2 * b) >> 15)) >> 3))) >> 15);
-    const int64_t g = 0x8000 + (((0x8000 - static_cast<int64_t>(r2)) * ((y0 >> 1) + 19661)) >> 15);
-    const int64_t xv = *x;
-    *x = static_cast<int32_t>(xv + ((a * (((xv * g) >> 15) - xv)) >> 15));
-}
+void SlenderProfile(int32_t r2, int32_t *x, int32_t *y, const Warp *warp) { SlenderShift(r2, x, y, warp); }
 
 void EyeRect(LmvPoint a, LmvPoint b, LmvRect *out) {
     const double dx = static_cast<double>(a.x) - b.x, dy = static_cast<double>(a.y) - b.y;

@@ -1,0 +1,116 @@
+// The inverse map of the region deformation, term by term, inline: the
+// per-pixel SourcePosition and the renderers' loops over flat copies of the
+// constraints sum the same terms.
+#ifndef TERNAVO_RESHAPE_RNV_DEFORM_EVAL_H
+#define TERNAVO_RESHAPE_RNV_DEFORM_EVAL_H
+
+#include <algorithm>
+
+#include "reshape/rnv_fixed.h"
+#include "reshape/rnv_internal.h"
+
+namespace rnv {
+
+// Weighted sums of the constraints' pulls at one position.
+struct DeformSums {
+    int64_t W, Sx, Sy;
+};
+
+// ((d >> 5)^2 >> 15) per axis plus 128: the squared distance term of a weight.
+inline int64_t DistanceTerm(int64_t dx, int64_t dy) {
+    const int64_t a = dx >> 5, b = dy >> 5;
+    return ((a * a) >> 15) + ((b * b) >> 15) + 128;
+}
+
+inline void AddPointTerm(const PointConstraint &p, int32_t x, int32_t y, DeformSums *s) {
+    const int64_t w = WeightReciprocal(DistanceTerm(static_cast<int64_t>(x) - p.x1, static_cast<int64_t>(y) - p.y1));
+    s->W += w;
+    s->Sx += w * p.dx;
+    s->Sy += w * p.dy;
+}
+
+inline void AddLineTerm(const LineConstraint &l, int32_t x, int32_t y, DeformSums *s) {
+    constexpr int64_t kOne = 0x8000;
+    const int64_t ddx = static_cast<int64_t>(x) - l.cx, ddy = static_cast<int64_t>(y) - l.cy;
+    const int64_t u = (static_cast<int64_t>(l.py) * (ddy >> 15) + static_cast<int64_t>(l.px) * (ddx >> 15)) >> 4;
+    const int64_t v = static_cast<int64_t>(l.ncy) * (ddy >> 15) + static_cast<int64_t>(l.ncx) * (ddx >> 15);
+    int64_t g;
+    if (u < 0) g = DistanceTerm(ddx, ddy);
+    else if (u > kOne) g = DistanceTerm(static_cast<int64_t>(x) - l.dx, static_cast<int64_t>(y) - l.dy);
+    else g = ((v >> 5) * (v >> 5) >> 15) + 128;
+    const int64_t w = WeightReciprocal(g);
+    const int64_t srcX = l.ax + ((l.nax * v) >> 15) + l.dirX * u;
+    const int64_t srcY = l.ay + ((l.nay * v) >> 15) + l.dirY * u;
+    s->W += w;
+    s->Sx += w * ((srcX - x) >> 15);
+    s->Sy += w * ((srcY - y) >> 15);
+}
+
+// The border weight of a position, from its whole-pixel distances to the
+// region's sides; a negative distance (outside the rectangle) counts as 0.
+inline int64_t BorderTerm(const Shade &sh, int32_t x, int32_t y) {
+    int64_t E = 2052;
+    const int64_t dist[4] = {(static_cast<int64_t>(x) - sh.leftQ) >> 15, (static_cast<int64_t>(sh.rightQ) - x) >> 15,
+                             (static_cast<int64_t>(y) - sh.topQ) >> 15, (static_cast<int64_t>(sh.bottomQ) - y) >> 15};
+    for (int64_t d : dist) {
+        const int64_t k = std::max<int64_t>(d, 0);
+        if (k < 256) E += kBorderWeight[k];
+    }
+    return E;
+}
+
+inline void FinishPosition(const DeformSums &s, int64_t E, int32_t x, int32_t y, int32_t *sx, int32_t *sy) {
+    int32_t qx, qy;
+    FixDivide2(SaturateInt32(s.Sx), SaturateInt32(s.Sy), SaturateInt32(s.W + E), &qx, &qy);
+    *sx = SaturateInt32(static_cast<int64_t>(x) + qx);
+    *sy = SaturateInt32(static_cast<int64_t>(y) + qy);
+}
+
+// A node's constraints copied into arrays (the list order kept), so inner
+// loops neither chase pointers nor reload them after byte stores.
+struct FlatConstraints {
+    static constexpr int32_t kCapacity = 16;
+    int32_t pointCount, lineCount;
+    PointConstraint points[kCapacity];
+    LineConstraint lines[kCapacity];
+};
+
+// False when the node has more constraints than the arrays hold.
+inline bool FlattenConstraints(const Constraints &c, FlatConstraints *out) {
+    out->pointCount = out->lineCount = 0;
+    for (const PointConstraint *p = c.points; p != nullptr; p = p->next) {
+        if (out->pointCount == FlatConstraints::kCapacity) return false;
+        out->points[out->pointCount++] = *p;
+    }
+    for (const LineConstraint *l = c.lines; l != nullptr; l = l->next) {
+        if (out->lineCount == FlatConstraints::kCapacity) return false;
+        out->lines[out->lineCount++] = *l;
+    }
+    return true;
+}
+
+// SourcePosition of n positions over the flat copy, in place: each term runs
+// over all positions before the next, so a term's constraint stays in
+// registers. The sums are the same integers in another order.
+inline void FlatSourcePositions(const FlatConstraints &c, const Shade &sh, int32_t n, int32_t *xs, int32_t *ys) {
+    constexpr int32_t kBlock = 64;
+    DeformSums sums[kBlock];
+    for (int32_t b0 = 0; b0 < n; b0 += kBlock) {
+        const int32_t m = n - b0 < kBlock ? n - b0 : kBlock;
+        int32_t *x = xs + b0, *y = ys + b0;
+        for (int32_t j = 0; j < m; ++j) sums[j] = {0, 0, 0};
+        for (int32_t i = 0; i < c.pointCount; ++i) {
+            const PointConstraint p = c.points[i];
+            for (int32_t j = 0; j < m; ++j) AddPointTerm(p, x[j], y[j], &sums[j]);
+        }
+        for (int32_t i = 0; i < c.lineCount; ++i) {
+            const LineConstraint l = c.lines[i];
+            for (int32_t j = 0; j < m; ++j) AddLineTerm(l, x[j], y[j], &sums[j]);
+        }
+        for (int32_t j = 0; j < m; ++j) FinishPosition(sums[j], BorderTerm(sh, x[j], y[j]), x[j], y[j], &x[j], &y[j]);
+    }
+}
+
+}  // namespace rnv
+
+#endif

@@ -84,6 +84,24 @@ template <bool Signed>
     }
 }
 
+// The search offsets of radius 2 to 4, rows outer, without (0, 0).
+struct Offsets {
+    int32_t v[80][2];
+    int32_t n;
+};
+constexpr Offsets MakeOffsets(int32_t r) {
+    Offsets o{};
+    for (int32_t dy = -r; dy <= r; dy++)
+        for (int32_t dx = -r; dx <= r; dx++)
+            if (dx != 0 || dy != 0) {
+                o.v[o.n][0] = dx;
+                o.v[o.n][1] = dy;
+                o.n++;
+            }
+    return o;
+}
+constexpr Offsets kOffsets[3] = {MakeOffsets(2), MakeOffsets(3), MakeOffsets(4)};
+
 inline void Consider(BandBest *best, int32_t dx, int32_t dy, int32_t d) {
     if (best != nullptr && d < best->distance) *best = {dx, dy, d};
 }
@@ -97,9 +115,7 @@ template <bool Signed>
     list->Add(0, 0, 0);
     BandBest best{0, 0, 0x7FFFFFFF};
     BandBest *track = steps > 0 ? &best : nullptr;
-    int32_t off[80][2];
     int32_t dist[80];
-    int32_t n = 0;
     if (radius == 1) {
         static const int32_t kPairs[8][2] = {{-1, 0}, {1, 0}, {0, -1}, {0, 1}, {-1, -1}, {1, 1}, {1, -1}, {-1, 1}};
         Distances<Signed>(c, O, kPairs, 8, dist);
@@ -108,13 +124,9 @@ template <bool Signed>
             Consider(track, kPairs[i][0], kPairs[i][1], dist[i]);
         }
     } else if (radius >= 2) {
-        for (int32_t dy = -radius; dy <= radius; dy++)
-            for (int32_t dx = -radius; dx <= radius; dx++) {
-                if (dx == 0 && dy == 0) continue;
-                off[n][0] = dx;
-                off[n][1] = dy;
-                n++;
-            }
+        const Offsets &o = kOffsets[radius - 2];
+        const int32_t(*off)[2] = o.v;
+        const int32_t n = o.n;
         Distances<Signed>(c, O, off, n, dist);
         for (int32_t i = 0; i < n; i++) {
             list->Add(off[i][0], off[i][1], dist[i]);
@@ -149,50 +161,53 @@ template <bool Signed>
 
 // Weighted sums of the B x B patches (B / 2 row pairs): pair sums in 16 bits
 // (at most 8 pairs of weight 16 and samples below 256 stay below 2^16), then
-// 32-bit sums. Signed samples are summed biased by 128.
+// 32-bit sums. Signed samples are summed biased by 128. Then the means and
+// the blend toward them, as Band_Norm16U8 (reciprocal), Band_Norm32U8 and the
+// signed forms (division toward zero, here in single precision, exact for
+// these magnitudes) compute them.
 template <bool Signed, int32_t Pairs>
-[[gnu::target("avx2")]] void Accumulate(const uint8_t *base, const List &list, const int32_t *weight,
-                                        const int32_t *kept, int32_t n, __m256i (&acc)[2 * Pairs]) {
-    for (int32_t k = 0; k < 2 * Pairs; k++) acc[k] = _mm256_setzero_si256();
+[[gnu::target("avx2")]] inline void Blend(const uint8_t *block, const List &list, const int32_t *weight,
+                                          const int32_t *kept, int32_t n, int32_t W, int32_t strength, uint8_t *dst,
+                                          int32_t dstPitch) {
     const __m256i zero = _mm256_setzero_si256();
+    __m256i acc[2 * Pairs];
+#pragma GCC unroll 8
+    for (int32_t k = 0; k < 2 * Pairs; k++) acc[k] = zero;
     for (int32_t i = 0; i < n;) {
         __m256i part[Pairs];
+#pragma GCC unroll 4
         for (int32_t k = 0; k < Pairs; k++) part[k] = zero;
         for (int32_t g = 0; g < 8 && i < n; g++, i += 2) {
             const int32_t a = kept[i], b = i + 1 < n ? kept[i + 1] : kept[i];
             const int32_t wb = i + 1 < n ? weight[b] : 0;
             const __m256i w = _mm256_set1_epi16((int16_t)((wb << 8) | weight[a]));
-            const uint8_t *pa = base + list.dy[a] * 16 + list.dx[a];
-            const uint8_t *pb = base + list.dy[b] * 16 + list.dx[b];
+            const uint8_t *pa = block + list.dy[a] * 16 + list.dx[a];
+            const uint8_t *pb = block + list.dy[b] * 16 + list.dx[b];
+#pragma GCC unroll 4
             for (int32_t k = 0; k < Pairs; k++) {
                 const __m256i x = Bias<Signed>(_mm256_unpacklo_epi8(Load2(pa + 32 * k), Load2(pb + 32 * k)));
                 part[k] = _mm256_add_epi16(part[k], _mm256_maddubs_epi16(x, w));
             }
         }
+#pragma GCC unroll 4
         for (int32_t k = 0; k < Pairs; k++) {
             acc[2 * k] = _mm256_add_epi32(acc[2 * k], _mm256_unpacklo_epi16(part[k], zero));
             acc[2 * k + 1] = _mm256_add_epi32(acc[2 * k + 1], _mm256_unpackhi_epi16(part[k], zero));
         }
     }
-}
-
-// Means and the blend toward them, as Band_Norm16U8 (reciprocal), Band_Norm32U8
-// and the signed forms (division toward zero, here in single precision,
-// exact for these magnitudes) compute them.
-template <bool Signed, int32_t Pairs>
-[[gnu::target("avx2")]] void Normalise(const uint8_t *block, __m256i (&acc)[2 * Pairs], int32_t n, int32_t W,
-                                       int32_t strength, int32_t B, uint8_t *dst, int32_t dstPitch) {
     const __m256i half = _mm256_set1_epi32(W >> 1);
     const __m256i bias = _mm256_set1_epi32(128 * W);
     const __m256i recip = _mm256_set1_epi32((int32_t)(65535u / (uint32_t)W));
     const __m256 wf = _mm256_set1_ps((float)W);
     const __m256i st = _mm256_set1_epi32(strength), round = _mm256_set1_epi32(128);
     const bool reciprocal = !Signed && n <= 16;
+#pragma GCC unroll 4
     for (int32_t k = 0; k < Pairs; k++) {
         const __m256i bytes = Load2(block + 32 * k);
         const __m256i v16 = Signed ? _mm256_srai_epi16(_mm256_unpacklo_epi8(bytes, bytes), 8)
-                                   : _mm256_unpacklo_epi8(bytes, _mm256_setzero_si256());
+                                   : _mm256_unpacklo_epi8(bytes, zero);
         __m256i out[2];
+#pragma GCC unroll 2
         for (int32_t h = 0; h < 2; h++) {
             __m256i a = acc[2 * k + h];
             if (Signed) a = _mm256_sub_epi32(a, bias);
@@ -210,7 +225,7 @@ template <bool Signed, int32_t Pairs>
         const __m256i w8 = Signed ? _mm256_packs_epi16(w16, w16) : _mm256_packus_epi16(w16, w16);
         const __m128i lo = _mm256_castsi256_si128(w8), hi = _mm256_extracti128_si256(w8, 1);
         uint8_t *d0 = dst + (ptrdiff_t)(2 * k) * dstPitch, *d1 = d0 + dstPitch;
-        if (B == 8) {
+        if (Pairs == 4) {
             _mm_storel_epi64(reinterpret_cast<__m128i *>(d0), lo);
             _mm_storel_epi64(reinterpret_cast<__m128i *>(d1), hi);
         } else {
@@ -232,26 +247,20 @@ template <bool Signed>
     const int64_t limit = h > 0 ? ((64 << 14) - 8192 - 1) / h : INT32_MAX;
     int32_t weight[kMaxCandidates], kept[kMaxCandidates];
     int32_t n = 0, W = 0;
+    // Without branches: whether a candidate is kept is data, not a pattern.
     for (int32_t i = 0; i < list.count; i++) {
         const int32_t d = list.d[i];
-        if (d < 0 || d > limit) continue;
-        const int32_t w = weights->table[(int32_t)(((int64_t)d * h + 8192) >> 14)];
-        if (w == 0) continue;
-        weight[i] = w;
-        kept[n++] = i;
-        W += w;
+        const bool inRange = d >= 0 && d <= limit;
+        const int32_t w = weights->table[(int32_t)(((int64_t)(inRange ? d : 0) * h + 8192) >> 14)];
+        weight[i] = inRange ? w : 0;
+        kept[n] = i;
+        n += weight[i] != 0;
+        W += weight[i];
     }
     const int32_t inset = (8 - B) / 2;
     const uint8_t *block = O + inset * 16 + inset;
-    if (B == 8) {
-        __m256i acc[8];
-        Accumulate<Signed, 4>(block, list, weight, kept, n, acc);
-        Normalise<Signed, 4>(block, acc, n, W, strength, B, dst, dstPitch);
-    } else {
-        __m256i acc[4];
-        Accumulate<Signed, 2>(block, list, weight, kept, n, acc);
-        Normalise<Signed, 2>(block, acc, n, W, strength, B, dst, dstPitch);
-    }
+    if (B == 8) Blend<Signed, 4>(block, list, weight, kept, n, W, strength, dst, dstPitch);
+    else Blend<Signed, 2>(block, list, weight, kept, n, W, strength, dst, dstPitch);
 }
 
 }  // namespace

@@ -11,18 +11,19 @@
 
 namespace {
 
-constexpr int32_t kMaxCandidates = 96;
+// Candidates: at most 1 + 80 + 3 * 4; arrays rounded up for 8-lane stores.
+constexpr int32_t kMaxCandidates = 104;
 
 inline int32_t Distance(int32_t sad) { return (int32_t)(((int64_t)sad * sad) >> 6); }
 inline int32_t Sign(int32_t v) { return (v > 0) - (v < 0); }
 inline int32_t Abs(int32_t v) { return v < 0 ? -v : v; }
 
+// Offsets as dy * 16 + dx (the window pitch) with their distances.
 struct List {
-    int32_t dx[kMaxCandidates], dy[kMaxCandidates], d[kMaxCandidates];
+    int32_t off[kMaxCandidates], d[kMaxCandidates];
     int32_t count;
     void Add(int32_t x, int32_t y, int32_t dist) {
-        dx[count] = x;
-        dy[count] = y;
+        off[count] = y * 16 + x;
         d[count] = dist;
         count++;
     }
@@ -65,28 +66,30 @@ template <bool Signed>
     *sq = _mm_cvtsi128_si32(_mm_srli_si128(s, 8));
 }
 
-// Distances of n offsets, two at a time.
+// Distances of n offsets: sums two at a time, then D = SAD^2 >> 6 on eight
+// lanes (SAD^2 < 2^28).
 template <bool Signed>
 [[gnu::target("avx2")]] inline void Distances(const Centre &c, const uint8_t *O, const int32_t (*off)[2], int32_t n,
                                               int32_t *out) {
     int32_t i = 0;
-    for (; i + 1 < n; i += 2) {
-        int32_t a, b;
-        Sad2<Signed>(c, O + off[i][1] * 16 + off[i][0], O + off[i + 1][1] * 16 + off[i + 1][0], &a, &b);
-        out[i] = Distance(a);
-        out[i + 1] = Distance(b);
-    }
+    for (; i + 1 < n; i += 2)
+        Sad2<Signed>(c, O + off[i][1] * 16 + off[i][0], O + off[i + 1][1] * 16 + off[i + 1][0], &out[i], &out[i + 1]);
     if (i < n) {
-        int32_t a, b;
+        int32_t unused;
         const uint8_t *p = O + off[i][1] * 16 + off[i][0];
-        Sad2<Signed>(c, p, p, &a, &b);
-        out[i] = Distance(a);
+        Sad2<Signed>(c, p, p, &out[i], &unused);
     }
+    for (i = 0; i + 8 <= n; i += 8) {
+        const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(out + i));
+        _mm256_storeu_si256(reinterpret_cast<__m256i *>(out + i), _mm256_srli_epi32(_mm256_mullo_epi32(v, v), 6));
+    }
+    for (; i < n; i++) out[i] = Distance(out[i]);
 }
 
 // The search offsets of radius 2 to 4, rows outer, without (0, 0).
 struct Offsets {
     int32_t v[80][2];
+    int32_t packed[80];  // dy * 16 + dx
     int32_t n;
 };
 constexpr Offsets MakeOffsets(int32_t r) {
@@ -96,11 +99,28 @@ constexpr Offsets MakeOffsets(int32_t r) {
             if (dx != 0 || dy != 0) {
                 o.v[o.n][0] = dx;
                 o.v[o.n][1] = dy;
+                o.packed[o.n] = dy * 16 + dx;
                 o.n++;
             }
     return o;
 }
 constexpr Offsets kOffsets[3] = {MakeOffsets(2), MakeOffsets(3), MakeOffsets(4)};
+
+// For each 8-bit mask, the positions of its set bits in order.
+struct Compress {
+    uint8_t v[256][8];
+};
+constexpr Compress MakeCompress() {
+    Compress c{};
+    for (int32_t m = 0; m < 256; m++) {
+        int32_t n = 0;
+        for (int32_t b = 0; b < 8; b++)
+            if (m & (1 << b)) c.v[m][n++] = (uint8_t)b;
+    }
+    return c;
+}
+constexpr Compress kCompressTable = MakeCompress();
+constexpr const uint8_t (&kCompress)[256][8] = kCompressTable.v;
 
 inline void Consider(BandBest *best, int32_t dx, int32_t dy, int32_t d) {
     if (best != nullptr && d < best->distance) *best = {dx, dy, d};
@@ -125,13 +145,13 @@ template <bool Signed>
         }
     } else if (radius >= 2) {
         const Offsets &o = kOffsets[radius - 2];
-        const int32_t(*off)[2] = o.v;
-        const int32_t n = o.n;
-        Distances<Signed>(c, O, off, n, dist);
-        for (int32_t i = 0; i < n; i++) {
-            list->Add(off[i][0], off[i][1], dist[i]);
-            if (Abs(off[i][0]) == radius || Abs(off[i][1]) == radius) Consider(track, off[i][0], off[i][1], dist[i]);
-        }
+        Distances<Signed>(c, O, o.v, o.n, list->d + 1);
+        for (int32_t i = 0; i < o.n; i++) list->off[1 + i] = o.packed[i];
+        list->count = 1 + o.n;
+        if (track != nullptr)
+            for (int32_t i = 0; i < o.n; i++)
+                if (Abs(o.v[i][0]) == radius || Abs(o.v[i][1]) == radius)
+                    Consider(track, o.v[i][0], o.v[i][1], list->d[1 + i]);
     }
     int32_t x = best.dx, y = best.dy;
     for (int32_t s = 0; s < steps; s++) {
@@ -181,8 +201,8 @@ template <bool Signed, int32_t Pairs>
             const int32_t a = kept[i], b = i + 1 < n ? kept[i + 1] : kept[i];
             const int32_t wb = i + 1 < n ? weight[b] : 0;
             const __m256i w = _mm256_set1_epi16((int16_t)((wb << 8) | weight[a]));
-            const uint8_t *pa = block + list.dy[a] * 16 + list.dx[a];
-            const uint8_t *pb = block + list.dy[b] * 16 + list.dx[b];
+            const uint8_t *pa = block + list.off[a];
+            const uint8_t *pb = block + list.off[b];
 #pragma GCC unroll 4
             for (int32_t k = 0; k < Pairs; k++) {
                 const __m256i x = Bias<Signed>(_mm256_unpacklo_epi8(Load2(pa + 32 * k), Load2(pb + 32 * k)));
@@ -245,18 +265,36 @@ template <bool Signed>
     // Band_ComputeWeights' rule: idx < 64 exactly when D <= limit.
     const int32_t h = ((threshold << 8) + m / 2) / m;
     const int64_t limit = h > 0 ? ((64 << 14) - 8192 - 1) / h : INT32_MAX;
-    int32_t weight[kMaxCandidates], kept[kMaxCandidates];
-    int32_t n = 0, W = 0;
-    // Without branches: whether a candidate is kept is data, not a pattern.
-    for (int32_t i = 0; i < list.count; i++) {
-        const int32_t d = list.d[i];
-        const bool inRange = d >= 0 && d <= limit;
-        const int32_t w = weights->table[(int32_t)(((int64_t)(inRange ? d : 0) * h + 8192) >> 14)];
-        weight[i] = inRange ? w : 0;
-        kept[n] = i;
-        n += weight[i] != 0;
-        W += weight[i];
+    alignas(32) int32_t weight[kMaxCandidates], kept[kMaxCandidates], table[64];
+    for (int32_t k = 0; k < 64; k += 8)
+        _mm256_store_si256(reinterpret_cast<__m256i *>(table + k),
+                           _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(weights->table + k))));
+    // Eight candidates at a time; the kept ones' indices are packed by a
+    // permutation chosen by the mask of non-zero weights.
+    const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7), zero = _mm256_setzero_si256();
+    const __m256i lim = _mm256_set1_epi32((int32_t)limit), hv = _mm256_set1_epi32(h);
+    __m256i sum = zero;
+    int32_t n = 0;
+    for (int32_t i = 0; i < list.count; i += 8) {
+        const __m256i valid = _mm256_cmpgt_epi32(_mm256_set1_epi32(list.count - i), lanes);
+        const __m256i d = _mm256_maskload_epi32(list.d + i, valid);
+        const __m256i ok = _mm256_andnot_si256(_mm256_or_si256(_mm256_cmpgt_epi32(d, lim), _mm256_cmpgt_epi32(zero, d)),
+                                               valid);
+        // Kept distances times h stay below 2^20.
+        const __m256i idx = _mm256_srli_epi32(
+            _mm256_add_epi32(_mm256_mullo_epi32(_mm256_and_si256(d, ok), hv), _mm256_set1_epi32(8192)), 14);
+        const __m256i w = _mm256_and_si256(_mm256_i32gather_epi32(table, idx, 4), ok);
+        _mm256_store_si256(reinterpret_cast<__m256i *>(weight + i), w);
+        sum = _mm256_add_epi32(sum, w);
+        const uint32_t mask = (uint32_t)_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpgt_epi32(w, zero)));
+        const __m256i perm = _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(kCompress[mask])));
+        _mm256_storeu_si256(reinterpret_cast<__m256i *>(kept + n),
+                            _mm256_permutevar8x32_epi32(_mm256_add_epi32(_mm256_set1_epi32(i), lanes), perm));
+        n += __builtin_popcount(mask);
     }
+    __m128i s4 = _mm_add_epi32(_mm256_castsi256_si128(sum), _mm256_extracti128_si256(sum, 1));
+    s4 = _mm_add_epi32(s4, _mm_srli_si128(s4, 8));
+    const int32_t W = _mm_cvtsi128_si32(_mm_add_epi32(s4, _mm_srli_si128(s4, 4)));
     const int32_t inset = (8 - B) / 2;
     const uint8_t *block = O + inset * 16 + inset;
     if (B == 8) Blend<Signed, 4>(block, list, weight, kept, n, W, strength, dst, dstPitch);

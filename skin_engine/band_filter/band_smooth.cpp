@@ -4,6 +4,7 @@
 
 #include "engine/lumivelle.h"
 #include "skin_engine/band_filter/band.h"
+#include "skin_engine/pyramid/pyr_simd.h"
 
 // 16 exp(-i / 16) + 0.5 with the fraction dropped (checked against exp in
 // the tests).
@@ -56,8 +57,16 @@ inline uint8_t *InteriorAt(const PyrPaddedPlane *p, int32_t x, int32_t y) {
 
 }  // namespace
 
+// The matcher is picked once, from what the processor has; the test hook for
+// the per-sample paths takes the plain one.
 int32_t Band_FilterBlocks(MemPool *mem, PyrPaddedPlane *src, BandMask *mask, BandBlockParams *bp,
                           PyrPaddedPlane *dst) {
+    static const BandMatchFn fast = Band_HasAvx2() ? Band_MatchBlockAvx2 : Band_MatchBlock;
+    return Band_FilterBlocksWith(mem, src, mask, bp, dst, Pyr_UseSimd() ? fast : Band_MatchBlock);
+}
+
+int32_t Band_FilterBlocksWith(MemPool *mem, PyrPaddedPlane *src, BandMask *mask, BandBlockParams *bp,
+                              PyrPaddedPlane *dst, BandMatchFn match) {
     const int32_t W = src->width - src->borderLeft - src->borderRight;
     const int32_t H = src->height - src->borderTop - src->borderBottom;
     const int32_t B = bp->blockSize;
@@ -94,8 +103,8 @@ int32_t Band_FilterBlocks(MemPool *mem, PyrPaddedPlane *src, BandMask *mask, Ban
                     continue;
             }
             if (bp->radius + bp->steps > 0)
-                Band_MatchBlock(s, src->pitch, d, dst->pitch, kind, B, bp->steps, bp->radius, bp->strength, m,
-                                bp->threshold, &weights, work, BAND_WORK_BYTES);
+                match(s, src->pitch, d, dst->pitch, kind, B, bp->steps, bp->radius, bp->strength, m, bp->threshold,
+                      &weights, work, BAND_WORK_BYTES);
         }
     }
     Mem_FreeBuffer(mem, work);

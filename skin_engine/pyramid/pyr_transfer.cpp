@@ -2,6 +2,7 @@
 // pyramid's channels, for every pixel format of the skin engine.
 #include "engine/lumivelle.h"
 #include "skin_engine/pyramid/pyr.h"
+#include "skin_engine/pyramid/pyr_packed.h"
 #include "skin_engine/pyramid/pyr_simd.h"
 
 namespace {
@@ -94,10 +95,23 @@ void TransferPacked422(PyrPyramid *pyr, const Packed422 &L, uint8_t *data, int32
     Extent e0;
     if (data == nullptr || !ExtentFor(*p0, direction, &e0)) return;
     const int32_t cols = e0.cols - e0.cols % whole;
+    // Two-pixel groups move by the row kernels from the first even pixel on.
+    const bool rows = L.pixels == 2 && Pyr_UseSimd();
+    const pyr_packed::Kernels &k = pyr_packed::Active();
     for (int32_t y = 0; y < e0.rows; y++) {
         uint8_t *row = data + (ptrdiff_t)(e0.imageY + y) * pitch;
         uint8_t *luma = PlaneAt(*p0, e0.planeX, e0.planeY + y);
-        for (int32_t x = 0; x < cols; x++) Move(LumaByte(L, row, e0.imageX + x), luma + x, direction);
+        int32_t x = 0;
+        if (rows) {
+            if (((e0.imageX + x) & 1) != 0 && x < cols) {
+                Move(LumaByte(L, row, e0.imageX + x), luma + x, direction);
+                x++;
+            }
+            const int32_t groups = (cols - x) / 2;
+            k.luma(row + (ptrdiff_t)((e0.imageX + x) >> 1) * 4, luma + x, groups, L.luma[0], L.luma[1], direction);
+            x += 2 * groups;
+        }
+        for (; x < cols; x++) Move(LumaByte(L, row, e0.imageX + x), luma + x, direction);
     }
     if (direction == 1) Pyr_FillBorders(p0);
     if (!chroma) return;
@@ -114,7 +128,11 @@ void TransferPacked422(PyrPyramid *pyr, const Packed422 &L, uint8_t *data, int32
         for (int32_t y = 0; y < ec.rows; y++) {
             uint8_t *row = data + (ptrdiff_t)(ec.imageY + y) * pitch;
             uint8_t *s = PlaneAt(*pc, ec.planeX, ec.planeY + y);
-            for (int32_t k = 0; k < pairs; k++) Move(ChromaByte(L, offsets, row, ec.imageX + k), s + k, direction);
+            if (rows && pairs > 0) {
+                k.chroma(row + (ptrdiff_t)ec.imageX * 4, s, pairs, offsets[0], direction);
+                continue;
+            }
+            for (int32_t j = 0; j < pairs; j++) Move(ChromaByte(L, offsets, row, ec.imageX + j), s + j, direction);
         }
         if (direction == 1) Pyr_FillBorders(pc);
     }

@@ -24,6 +24,41 @@ TEST(PlaneGain, SaturatingFixedPointGain) {
     }
 }
 
+// The vector rows against the formula on random samples: widths around the
+// 16-sample step, odd and even, gains inside and outside the 16-bit range,
+// in place and into a separate plane; bytes past the width stay.
+TEST(PlaneGain, RandomRowsEqualTheFormula) {
+    std::mt19937 rng(5);
+    for (int width : {1, 7, 15, 16, 17, 32, 33, 100, 255})
+        for (int height : {1, 2, 5})
+            for (int32_t gain : {-300, -1, 0, 1, 128, 255, 257, 271, 576, 1024, 32767, 40000, -40000})
+                for (bool inPlace : {true, false}) {
+                    const int pitch = width + 5;
+                    std::vector<int8_t> src((size_t)pitch * height), dst((size_t)pitch * height);
+                    for (auto &v : src) v = (int8_t)(rng() & 255);
+                    for (auto &v : dst) v = (int8_t)(rng() & 255);
+                    const std::vector<int8_t> srcBefore = src, dstBefore = dst;
+                    int8_t *out = inPlace ? src.data() : dst.data();
+                    ASSERT_EQ(MrvPlane_Gain(src.data(), pitch, MRV_KIND_S8, out, pitch, MRV_KIND_S8, width, height,
+                                            gain), 0);
+                    const std::vector<int8_t> &got = inPlace ? src : dst;
+                    const std::vector<int8_t> &old = inPlace ? srcBefore : dstBefore;
+                    for (int y = 0; y < height; y++)
+                        for (int x = 0; x < pitch; x++) {
+                            const size_t i = (size_t)y * pitch + x;
+                            int64_t want = old[i];
+                            if (x < width) {
+                                want = ((int64_t)srcBefore[i] * gain + 128) >> 8;
+                                want = want < -128 ? -128 : (want > 127 ? 127 : want);
+                            }
+                            ASSERT_EQ(got[i], want) << width << "x" << height << " gain " << gain << " at " << x;
+                        }
+                    if (!inPlace) {
+                        ASSERT_EQ(src, srcBefore);
+                    }
+                }
+}
+
 TEST(PlaneGain, UnityGainAndWrongKindsWriteNothing) {
     const int8_t src[4] = {10, 20, 30, 40};
     int8_t dst[4] = {7, 7, 7, 7};

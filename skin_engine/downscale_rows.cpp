@@ -8,10 +8,13 @@ namespace mrv_down {
 
 namespace {
 
-template <int S>
+// The luma step is a constant so that the separate-row case keeps its
+// vectorised inner sums.
+template <int S, int LS>
 void ReduceRowPlain(const ReduceRows &r, uint8_t *dst, int32_t width) {
     constexpr uint32_t kArea = S * S;
-    const ptrdiff_t cs = r.chromaStep, ls = LumaStep(r);
+    constexpr ptrdiff_t ls = LS;
+    const ptrdiff_t cs = r.chromaStep;
     for (int32_t x = 0; x < width; ++x, dst += 3) {
         uint32_t y = 0, u = 0, v = 0;
         for (int i = 0; i < S; ++i) {
@@ -30,12 +33,21 @@ void ReduceRowPlain(const ReduceRows &r, uint8_t *dst, int32_t width) {
     }
 }
 
+template <int S>
+void ReduceRowAny(const ReduceRows &r, uint8_t *dst, int32_t width) {
+    if (LumaStep(r) == 2) {
+        ReduceRowPlain<S, 2>(r, dst, width);
+    } else {
+        ReduceRowPlain<S, 1>(r, dst, width);
+    }
+}
+
 }  // namespace
 
-void ReduceRow2_C(const ReduceRows &rows, uint8_t *dst, int32_t width) { ReduceRowPlain<2>(rows, dst, width); }
-void ReduceRow4_C(const ReduceRows &rows, uint8_t *dst, int32_t width) { ReduceRowPlain<4>(rows, dst, width); }
-void ReduceRow8_C(const ReduceRows &rows, uint8_t *dst, int32_t width) { ReduceRowPlain<8>(rows, dst, width); }
-void ReduceRow16_C(const ReduceRows &rows, uint8_t *dst, int32_t width) { ReduceRowPlain<16>(rows, dst, width); }
+void ReduceRow2_C(const ReduceRows &rows, uint8_t *dst, int32_t width) { ReduceRowAny<2>(rows, dst, width); }
+void ReduceRow4_C(const ReduceRows &rows, uint8_t *dst, int32_t width) { ReduceRowAny<4>(rows, dst, width); }
+void ReduceRow8_C(const ReduceRows &rows, uint8_t *dst, int32_t width) { ReduceRowAny<8>(rows, dst, width); }
+void ReduceRow16_C(const ReduceRows &rows, uint8_t *dst, int32_t width) { ReduceRowAny<16>(rows, dst, width); }
 
 ReduceRows ShiftRows(const ReduceRows &rows, int32_t step, int32_t x) {
     ReduceRows s = rows;

@@ -225,7 +225,7 @@ void YuvDownscale(benchmark::State &state) {
 }
 #endif
 
-// The 2 x 2 and 4 x 4 row kernels of one variant over a whole I420 picture
+// The square row kernels of one variant over a whole I420 picture
 // (0 plain, 1 AVX2), for machines that would take the plain rows.
 void DownscaleRowVariant(benchmark::State &state) {
     const bool avx2 = state.range(0) == 1;
@@ -236,7 +236,7 @@ void DownscaleRowVariant(benchmark::State &state) {
         return;
     }
     const mrv_down::ReduceKernels k = avx2 ? mrv_down::Avx2Kernels() : mrv_down::PlainKernels();
-    const mrv_down::ReduceRowFn row = step == 2 ? k.step2 : k.step4;
+    const mrv_down::ReduceRowFn row = step == 2 ? k.step2 : step == 4 ? k.step4 : step == 8 ? k.step8 : k.step16;
     Picture p = Make(kI420, w, h);
     const int dw = w / step, dh = h / step;
     std::vector<uint8_t> out(static_cast<size_t>(dw) * dh * 3);
@@ -256,7 +256,7 @@ void DownscaleRowVariant(benchmark::State &state) {
     }
 }
 BENCHMARK(DownscaleRowVariant)
-    ->ArgsProduct({{0, 1}, {1920}, {1080}, {2, 4}})
+    ->ArgsProduct({{0, 1}, {1920}, {1080}, {2, 4, 8, 16}})
     ->Unit(benchmark::kMicrosecond);
 
 // Each case is registered next to its OpenCV counterpart, so both sides of a

@@ -5,9 +5,10 @@
 // included, is Y = sum(luma) / (sX*sY) and U, V = sum over the block's pixels
 // of the chroma each pixel reads, / (sX*sY). For even steps that equals
 // summing each shared chroma sample once and weighting it by its pixels.
-// Three paths give those same sums: row kernels for the square steps 2 and 4
-// of the planar and semi-planar layouts (the ones detection uses), column
-// sums for the other even steps, and a block-by-block loop for the rest.
+// Three paths give those same sums: row kernels for the square steps 2, 4, 8
+// and 16 of the planar and semi-planar layouts and 2 and 4 of the packed
+// ones, column sums for the other even steps, and a block-by-block loop for
+// the rest.
 #include "skin_engine/downscale_rows.h"
 #include "skin_engine/pixel.h"
 
@@ -22,6 +23,14 @@ struct PackedSource {
     static Rows RowsAt(const MrvImage &s, int32_t r) {
         const uint8_t *p = s.data + static_cast<ptrdiff_t>(s.pitch[0]) * r;
         return {p, p, p};
+    }
+    static constexpr int32_t kChromaStep = 4;
+    static constexpr int32_t kLargestRowStep = 4;
+    static void Fill(const MrvImage &s, int32_t r, int i, mrv_down::ReduceRows &out) {
+        const uint8_t *p = RowsAt(s, r).y;
+        out.luma[i] = p;
+        out.u[i] = p + U;
+        out.v[i] = p + V;
     }
     static uint32_t Luma(const Rows &r, int32_t c) { return r.y[4 * static_cast<ptrdiff_t>(c >> 1) + ((c & 1) ? Y1 : Y0)]; }
     static uint32_t Cb(const Rows &r, int32_t c) { return r.u[4 * static_cast<ptrdiff_t>(c >> 1) + U]; }
@@ -55,6 +64,7 @@ struct PlanarSource {
                 s.plane[2] + static_cast<ptrdiff_t>(s.pitch[2]) * (r >> SY)};
     }
     static constexpr int32_t kChromaStep = 1;
+    static constexpr int32_t kLargestRowStep = 16;
     static void Fill(const MrvImage &s, int32_t r, int i, mrv_down::ReduceRows &out) {
         const Rows rows = RowsAt(s, r);
         out.luma[i] = rows.y;
@@ -89,6 +99,7 @@ struct SemiSource {
         return {s.plane[0] + static_cast<ptrdiff_t>(s.pitch[0]) * r, c, c};
     }
     static constexpr int32_t kChromaStep = 2;
+    static constexpr int32_t kLargestRowStep = 16;
     static void Fill(const MrvImage &s, int32_t r, int i, mrv_down::ReduceRows &out) {
         const Rows rows = RowsAt(s, r);
         out.luma[i] = rows.y;
@@ -213,28 +224,32 @@ void ColumnMean(const MrvImage &src, const MrvImage &dst, int32_t sX, int32_t sY
     }
 }
 
-// Steps 2 x 2 and 4 x 4 of the sources with separate luma rows.
+// Square power-of-two steps through the row kernels: up to 16 for the
+// sources with separate luma rows, up to 4 for the packed ones.
 template <typename Source>
-bool SmallSquareStep(const MrvImage &src, const MrvImage &dst, int32_t sX, int32_t sY) {
-    if constexpr (requires { Source::kChromaStep; }) {
-        if (sX != sY || (sX != 2 && sX != 4)) return false;
-        const mrv_down::ReduceKernels &kernels = mrv_down::ChosenKernels();
-        const mrv_down::ReduceRowFn row = sX == 2 ? kernels.step2 : kernels.step4;
-        mrv_down::ReduceRows rows{};
-        rows.chromaStep = Source::kChromaStep;
-        for (int32_t y = 0; y < dst.height; ++y) {
-            for (int i = 0; i < sX; ++i) Source::Fill(src, y * sX + i, i, rows);
-            row(rows, dst.data + static_cast<ptrdiff_t>(dst.pitch[0]) * y, dst.width);
-        }
-        return true;
-    } else {
-        return false;
+bool SquareStep(const MrvImage &src, const MrvImage &dst, int32_t sX, int32_t sY) {
+    if (sX != sY || sX > Source::kLargestRowStep) return false;
+    const mrv_down::ReduceKernels &kernels = mrv_down::ChosenKernels();
+    mrv_down::ReduceRowFn row = nullptr;
+    switch (sX) {
+        case 2: row = kernels.step2; break;
+        case 4: row = kernels.step4; break;
+        case 8: row = kernels.step8; break;
+        case 16: row = kernels.step16; break;
+        default: return false;
     }
+    mrv_down::ReduceRows rows{};
+    rows.chromaStep = Source::kChromaStep;
+    for (int32_t y = 0; y < dst.height; ++y) {
+        for (int i = 0; i < sX; ++i) Source::Fill(src, y * sX + i, i, rows);
+        row(rows, dst.data + static_cast<ptrdiff_t>(dst.pitch[0]) * y, dst.width);
+    }
+    return true;
 }
 
 template <typename Source>
 void Mean(const MrvImage &src, const MrvImage &dst, int32_t sX, int32_t sY) {
-    if (SmallSquareStep<Source>(src, dst, sX, sY)) return;
+    if (SquareStep<Source>(src, dst, sX, sY)) return;
     const uint64_t area = static_cast<uint64_t>(sX) * static_cast<uint64_t>(sY);
     if ((sX & 1) == 0 && sX / 2 <= kPairsPerPass && area <= (uint64_t{1} << 24)) {
         ColumnMean<Source>(src, dst, sX, sY);

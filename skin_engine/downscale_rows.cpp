@@ -1,4 +1,4 @@
-// Plain row kernels of the reduced copies for steps 2 and 4, and the choice
+// Plain row kernels of the reduced copies for steps 2 to 16, and the choice
 // of the variant that the image-level copy uses.
 #include "skin_engine/downscale_rows.h"
 
@@ -8,15 +8,18 @@ namespace mrv_down {
 
 namespace {
 
-template <int S>
+// The luma step is a constant so that the separate-row case keeps its
+// vectorised inner sums.
+template <int S, int LS>
 void ReduceRowPlain(const ReduceRows &r, uint8_t *dst, int32_t width) {
     constexpr uint32_t kArea = S * S;
+    constexpr ptrdiff_t ls = LS;
     const ptrdiff_t cs = r.chromaStep;
     for (int32_t x = 0; x < width; ++x, dst += 3) {
         uint32_t y = 0, u = 0, v = 0;
         for (int i = 0; i < S; ++i) {
-            const uint8_t *l = r.luma[i] + static_cast<ptrdiff_t>(S) * x;
-            for (int j = 0; j < S; ++j) y += l[j];
+            const uint8_t *l = r.luma[i] + static_cast<ptrdiff_t>(S) * x * ls;
+            for (int j = 0; j < S; ++j) y += l[j * ls];
             // Each chroma sample serves two pixels of the row.
             const ptrdiff_t c = static_cast<ptrdiff_t>(S / 2) * x * cs;
             for (int j = 0; j < S / 2; ++j) {
@@ -30,14 +33,25 @@ void ReduceRowPlain(const ReduceRows &r, uint8_t *dst, int32_t width) {
     }
 }
 
+template <int S>
+void ReduceRowAny(const ReduceRows &r, uint8_t *dst, int32_t width) {
+    if (LumaStep(r) == 2) {
+        ReduceRowPlain<S, 2>(r, dst, width);
+    } else {
+        ReduceRowPlain<S, 1>(r, dst, width);
+    }
+}
+
 }  // namespace
 
-void ReduceRow2_C(const ReduceRows &rows, uint8_t *dst, int32_t width) { ReduceRowPlain<2>(rows, dst, width); }
-void ReduceRow4_C(const ReduceRows &rows, uint8_t *dst, int32_t width) { ReduceRowPlain<4>(rows, dst, width); }
+void ReduceRow2_C(const ReduceRows &rows, uint8_t *dst, int32_t width) { ReduceRowAny<2>(rows, dst, width); }
+void ReduceRow4_C(const ReduceRows &rows, uint8_t *dst, int32_t width) { ReduceRowAny<4>(rows, dst, width); }
+void ReduceRow8_C(const ReduceRows &rows, uint8_t *dst, int32_t width) { ReduceRowAny<8>(rows, dst, width); }
+void ReduceRow16_C(const ReduceRows &rows, uint8_t *dst, int32_t width) { ReduceRowAny<16>(rows, dst, width); }
 
 ReduceRows ShiftRows(const ReduceRows &rows, int32_t step, int32_t x) {
     ReduceRows s = rows;
-    const ptrdiff_t lumaBytes = static_cast<ptrdiff_t>(step) * x;
+    const ptrdiff_t lumaBytes = static_cast<ptrdiff_t>(step) * x * LumaStep(rows);
     const ptrdiff_t chromaBytes = static_cast<ptrdiff_t>(step / 2) * x * rows.chromaStep;
     for (int i = 0; i < step; ++i) {
         s.luma[i] += lumaBytes;
@@ -48,8 +62,8 @@ ReduceRows ShiftRows(const ReduceRows &rows, int32_t step, int32_t x) {
 }
 
 bool HasAvx2() { return __builtin_cpu_supports("avx2"); }
-ReduceKernels PlainKernels() { return {ReduceRow2_C, ReduceRow4_C}; }
-ReduceKernels Avx2Kernels() { return {ReduceRow2_Avx2, ReduceRow4_Avx2}; }
+ReduceKernels PlainKernels() { return {ReduceRow2_C, ReduceRow4_C, ReduceRow8_C, ReduceRow16_C}; }
+ReduceKernels Avx2Kernels() { return {ReduceRow2_Avx2, ReduceRow4_Avx2, ReduceRow8_Avx2, ReduceRow16_Avx2}; }
 
 const ReduceKernels &ChosenKernels() {
     static const ReduceKernels kernels = HasAvx2() ? Avx2Kernels() : PlainKernels();

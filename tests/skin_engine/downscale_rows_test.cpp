@@ -1,4 +1,4 @@
-// The row kernels of the 2 x 2 and 4 x 4 reduced copies: every compiled
+// The row kernels of the square reduced copies: every compiled
 // variant against the plain row, and the image-level copy against the block
 // mean, on odd and even sizes.
 #include <gtest/gtest.h>
@@ -16,7 +16,8 @@ namespace {
 using mrv_down::ReduceRowFn;
 using mrv_down::ReduceRows;
 
-enum class Chroma { kPlanar, kPlanarShared, kUFirst, kVFirst };
+// kPacked*: Y C Y C pairs in one row, U at byte 1 (or at byte 3).
+enum class Chroma { kPlanar, kPlanarShared, kUFirst, kVFirst, kPackedUFirst, kPackedVFirst };
 
 // Source rows of one destination row of `width` pixels, each in its own
 // buffer that ends where the row ends (so a read past it trips ASan), and
@@ -36,10 +37,18 @@ struct RowSet {
     }
 
     RowSet(int step, int32_t width, Chroma chroma, std::mt19937 &rng, int fill) {
-        buffers.reserve(16);
+        buffers.reserve(48);
         const size_t samples = static_cast<size_t>(step / 2) * width;
-        rows.chromaStep = chroma == Chroma::kPlanar || chroma == Chroma::kPlanarShared ? 1 : 2;
+        const bool packed = chroma == Chroma::kPackedUFirst || chroma == Chroma::kPackedVFirst;
+        rows.chromaStep = packed ? 4 : chroma == Chroma::kPlanar || chroma == Chroma::kPlanarShared ? 1 : 2;
         for (int i = 0; i < step; ++i) {
+            if (packed) {
+                const uint8_t *row = Add(4 * samples, rng, fill);
+                rows.luma[i] = row;
+                rows.u[i] = chroma == Chroma::kPackedUFirst ? row + 1 : row + 3;
+                rows.v[i] = chroma == Chroma::kPackedUFirst ? row + 3 : row + 1;
+                continue;
+            }
             rows.luma[i] = Add(static_cast<size_t>(step) * width, rng, fill);
             if (chroma == Chroma::kPlanarShared && (i & 1)) {
                 rows.u[i] = rows.u[i - 1];
@@ -67,19 +76,26 @@ TEST(DownscaleRows, EveryVariantMatchesThePlainRow) {
     if (mrv_down::HasAvx2()) variants.push_back({"avx2", mrv_down::Avx2Kernels()});
     const mrv_down::ReduceKernels plain = mrv_down::PlainKernels();
     std::mt19937 rng(17);
-    const Chroma layouts[] = {Chroma::kPlanar, Chroma::kPlanarShared, Chroma::kUFirst, Chroma::kVFirst};
+    const Chroma layouts[] = {Chroma::kPlanar,       Chroma::kPlanarShared, Chroma::kUFirst,
+                              Chroma::kVFirst,       Chroma::kPackedUFirst, Chroma::kPackedVFirst};
     const int32_t widths[] = {0, 1, 2, 3, 5, 8, 17, 31, 32, 33, 47, 63, 64, 65, 96, 97, 130, 255};
-    for (int step : {2, 4}) {
+    const auto rowOf = [](const mrv_down::ReduceKernels &k, int step) {
+        return step == 2 ? k.step2 : step == 4 ? k.step4 : step == 8 ? k.step8 : k.step16;
+    };
+    for (int step : {2, 4, 8, 16}) {
         for (Chroma chroma : layouts) {
+            // The packed rows have kernels up to step 4.
+            if (step > 4 && (chroma == Chroma::kPackedUFirst || chroma == Chroma::kPackedVFirst)) continue;
             for (int32_t width : widths) {
                 for (int fill = 0; fill < 3; ++fill) {
                     const RowSet set(step, width, chroma, rng, fill);
-                    const std::vector<uint8_t> want = RunRow(step == 2 ? plain.step2 : plain.step4, set.rows, width);
+                    const std::vector<uint8_t> want = RunRow(rowOf(plain, step), set.rows, width);
                     // The plain row itself: the exact mean of pixel 0.
                     if (width > 0) {
+                        const int ls = mrv_down::LumaStep(set.rows);
                         uint32_t y = 0, u = 0, v = 0;
                         for (int i = 0; i < step; ++i) {
-                            for (int j = 0; j < step; ++j) y += set.rows.luma[i][j];
+                            for (int j = 0; j < step; ++j) y += set.rows.luma[i][j * ls];
                             for (int j = 0; j < step / 2; ++j) {
                                 u += set.rows.u[i][j * set.rows.chromaStep];
                                 v += set.rows.v[i][j * set.rows.chromaStep];
@@ -91,7 +107,7 @@ TEST(DownscaleRows, EveryVariantMatchesThePlainRow) {
                         ASSERT_EQ(want[2], 2 * v / area);
                     }
                     for (const auto &[name, kernels] : variants) {
-                        const std::vector<uint8_t> got = RunRow(step == 2 ? kernels.step2 : kernels.step4, set.rows, width);
+                        const std::vector<uint8_t> got = RunRow(rowOf(kernels, step), set.rows, width);
                         ASSERT_EQ(got, want) << name << " step " << step << " layout " << static_cast<int>(chroma)
                                              << " width " << width << " fill " << fill;
                     }
@@ -118,8 +134,9 @@ struct Yuv24 {
 TEST(DownscaleRows, SquareStepsEqualTheBlockMean) {
     using namespace ternavo_test;
     std::mt19937 rng(23);
-    const uint32_t formats[] = {LMV_FMT_I420, LMV_FMT_I422, LMV_FMT_NV12, LMV_FMT_NV21, LMV_FMT_NV16};
-    const int sizes[][2] = {{75, 37}, {136, 18}, {9, 9}};
+    const uint32_t formats[] = {LMV_FMT_I420, LMV_FMT_I422, LMV_FMT_NV12, LMV_FMT_NV21,
+                                LMV_FMT_NV16, LMV_FMT_YUYV, LMV_FMT_Y1VY0U};
+    const int sizes[][2] = {{75, 37}, {136, 18}, {9, 9}, {531, 35}};
     for (const auto &size : sizes) {
         const int w = size[0], h = size[1];
         Yuv444 pic(w, h);
@@ -129,7 +146,7 @@ TEST(DownscaleRows, SquareStepsEqualTheBlockMean) {
         for (uint32_t format : formats) {
             HostImage host = Pack(pic, format, 3);
             MrvImage s = MrvView(*host.get());
-            for (int step : {2, 4}) {
+            for (int step : {2, 4, 8, 16}) {
                 const int dw = w / step, dh = h / step;
                 Yuv24 d(dw, dh);
                 MrvImg_Downscale(&s, &d.img, step, step);

@@ -171,14 +171,7 @@ int32_t DeformPackedRotatedT(MemPool *pool, const Shade &sh, const Constraints &
     const int32_t W = sh.srcWidthQ >> 15, H = sh.srcHeightQ >> 15;
     const int32_t l = DownToEven(sh.left + 3), r = DownToEven(sh.right - 3), t = sh.top + 3, b = sh.bottom - 3;
     LmvPoint q[4] = {{l, t}, {r, t}, {r, b}, {l, b}};
-    UprightToImage(sh.roll, sh.rotatedWidth, sh.rotatedHeight, W, H, nullptr, 0, q, 4);
-    LmvRect box = {q[0].x, q[0].y, q[0].x, q[0].y};
-    for (const LmvPoint &p : q) {
-        box.left = std::min(box.left, p.x), box.right = std::max(box.right, p.x);
-        box.top = std::min(box.top, p.y), box.bottom = std::max(box.bottom, p.y);
-    }
-    box.left = std::clamp(box.left, 0, W - 1), box.right = std::clamp(box.right, 0, W - 1);
-    box.top = std::clamp(box.top, 0, H - 1), box.bottom = std::clamp(box.bottom, 0, H - 1);
+    LmvRect box = TurnedBox(sh.roll, sh.rotatedWidth, sh.rotatedHeight, W, H, q);
     box.left = std::min((box.left + 1) & ~1, box.right);
     const int32_t width = std::min((box.right - box.left + 1) & ~1, W - box.left);
     const int32_t height = box.bottom - box.top;

@@ -92,6 +92,19 @@ void UprightToImage(int32_t roll, int32_t rotatedWidth, int32_t rotatedHeight, i
     }
 }
 
+LmvRect TurnedBox(int32_t roll, int32_t rotatedWidth, int32_t rotatedHeight, int32_t width, int32_t height,
+                  LmvPoint q[4]) {
+    UprightToImage(roll, rotatedWidth, rotatedHeight, width, height, nullptr, 0, q, 4);
+    LmvRect box = {q[0].x, q[0].y, q[0].x, q[0].y};
+    for (int32_t i = 1; i < 4; ++i) {
+        box.left = std::min(box.left, q[i].x), box.right = std::max(box.right, q[i].x);
+        box.top = std::min(box.top, q[i].y), box.bottom = std::max(box.bottom, q[i].y);
+    }
+    box.left = std::clamp(box.left, 0, width - 1), box.right = std::clamp(box.right, 0, width - 1);
+    box.top = std::clamp(box.top, 0, height - 1), box.bottom = std::clamp(box.bottom, 0, height - 1);
+    return box;
+}
+
 int32_t RowCrossings(const LmvPoint *poly, int32_t count, int32_t y, int32_t *xs) {
     int32_t n = 0;
     for (int32_t k = 0; k < count; ++k) {

@@ -155,6 +155,10 @@ void RotatePointsBack(RotationCache *cache, int32_t targetWidth, int32_t targetH
 // on the image).
 void UprightToImage(int32_t roll, int32_t rotatedWidth, int32_t rotatedHeight, int32_t width,
                     int32_t height, LmvRect *rects, int32_t rectCount, LmvPoint *points, int32_t count);
+// Turns the corners q of an upright-frame rectangle into the image and
+// returns their bounding box clamped to [0, width - 1] x [0, height - 1].
+LmvRect TurnedBox(int32_t roll, int32_t rotatedWidth, int32_t rotatedHeight, int32_t width, int32_t height,
+                  LmvPoint q[4]);
 // x crossings of row y with the closed polygon, sorted; returns their number.
 int32_t RowCrossings(const LmvPoint *poly, int32_t count, int32_t y, int32_t *xs);
 

@@ -127,14 +127,7 @@ int32_t WarpRotated(MemPool *pool, const Warp *warp, const RnvImage *src, const 
     const int32_t W = src->width, H = src->height;
     LmvPoint q[4] = {{warp->left, warp->top}, {warp->right, warp->top}, {warp->right, warp->bottom},
                      {warp->left, warp->bottom}};
-    UprightToImage(warp->roll, warp->rotatedWidth, warp->rotatedHeight, W, H, nullptr, 0, q, 4);
-    LmvRect box = {q[0].x, q[0].y, q[0].x, q[0].y};
-    for (const LmvPoint &p : q) {
-        box.left = std::min(box.left, p.x), box.right = std::max(box.right, p.x);
-        box.top = std::min(box.top, p.y), box.bottom = std::max(box.bottom, p.y);
-    }
-    box.left = std::clamp(box.left, 0, W - 1), box.right = std::clamp(box.right, 0, W - 1);
-    box.top = std::clamp(box.top, 0, H - 1), box.bottom = std::clamp(box.bottom, 0, H - 1);
+    const LmvRect box = TurnedBox(warp->roll, warp->rotatedWidth, warp->rotatedHeight, W, H, q);
     if (box.right <= box.left || box.bottom <= box.top) return RNV_OK;
     if (dst != nullptr) {
         RenderProfile<L>(warp, src, dst->data, dst->pitch, 0, 0, q, box);

@@ -262,9 +262,35 @@ void Mean(const MrvImage &src, const MrvImage &dst, int32_t sX, int32_t sY) {
     }
 }
 
+// One output row of the I444 nearest copy: Y, U, V of every sX-th pixel. A
+// constant step lets the compiler turn the strided reads into shuffles.
+template <int32_t kStep>
+void NearestI444Row(const uint8_t *y, const uint8_t *u, const uint8_t *v, int32_t sX, uint8_t *o, int32_t n) {
+    const int32_t step = kStep > 0 ? kStep : sX;
+    for (int32_t x = 0; x < n; ++x) {
+        const ptrdiff_t i = static_cast<ptrdiff_t>(x) * step;
+        o[3 * x] = y[i];
+        o[3 * x + 1] = u[i];
+        o[3 * x + 2] = v[i];
+    }
+}
+
+void NearestI444(const MrvImage &src, MrvImage &dst, int32_t sX, int32_t sY) {
+    const auto row = sX == 2 ? NearestI444Row<2> : sX == 4 ? NearestI444Row<4> : NearestI444Row<0>;
+    for (int32_t y = 0; y < dst.height; ++y) {
+        const ptrdiff_t sy = static_cast<ptrdiff_t>(static_cast<int64_t>(y) * sY);
+        row(src.plane[0] + sy * src.pitch[0], src.plane[1] + sy * src.pitch[1], src.plane[2] + sy * src.pitch[2], sX,
+            dst.data + static_cast<ptrdiff_t>(dst.pitch[0]) * y, dst.width);
+    }
+}
+
 void Nearest(const MrvImage &src, MrvImage &dst, int32_t sX, int32_t sY) {
     MrvImage view = src;
     MrvImg_Normalize(&view);
+    if (view.format == MRV_FMT_I444) {
+        NearestI444(view, dst, sX, sY);
+        return;
+    }
     const bool known = MrvPx_WithLayout(view.format, [&](auto layout) {
         constexpr uint32_t kFormat = decltype(layout)::value;
         for (int32_t y = 0; y < dst.height; ++y) {

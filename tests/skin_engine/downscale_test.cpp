@@ -94,6 +94,28 @@ Yuv444 Painted(int w, int h, unsigned seed) {
     return pic;
 }
 
+// The I444 rows with constant steps 2 and 4 and the general step all pick the
+// same pixels as a brute-force nearest copy.
+TEST(Downscale, I444NearestMatchesBruteForceAtEveryStep) {
+    const Yuv444 pic = Painted(37, 23, 444);
+    HostImage host = Pack(pic, LMV_FMT_I444, 3);
+    MrvImage s = MrvView(*host.get());
+    for (auto [sx, sy] : {std::pair{2, 2}, std::pair{4, 4}, std::pair{2, 3}, std::pair{3, 1}, std::pair{5, 2},
+                          std::pair{1, 1}}) {
+        SCOPED_TRACE(testing::Message() << sx << "x" << sy);
+        const int dw = 37 / sx, dh = 23 / sy;
+        Yuv24 d(dw, dh);
+        MrvImg_Downscale(&s, &d.img, sx, sy);
+        for (int y = 0; y < dh; ++y)
+            for (int x = 0; x < dw; ++x) {
+                const ternavo_test::Yuv c = pic.At(x * sx, y * sy);
+                ASSERT_EQ(d.at(x, y)[0], c.y);
+                ASSERT_EQ(d.at(x, y)[1], c.u);
+                ASSERT_EQ(d.at(x, y)[2], c.v);
+            }
+    }
+}
+
 std::vector<uint8_t> Reduce(const Yuv444 &pic, uint32_t lmvFormat, int32_t dw, int32_t dh, int32_t sx, int32_t sy) {
     HostImage host = Pack(pic, lmvFormat, 3);
     MrvImage s = MrvView(*host.get());

@@ -94,6 +94,10 @@ int32_t MrvImg_PlaneRows(uint32_t format, int32_t height, int32_t plane);
  * one of the eight host layouts; -2 for a size below 1, a null plane or a
  * pitch shorter than a row of its plane; else 0. */
 int32_t MrvImg_CheckHost(const MrvImage *img);
+/* The entry check of a feature with a source and a destination: both
+ * resolved into `in` and `out`, then -102 for different sizes, -101 for
+ * different formats, then MrvImg_CheckHost on each. */
+int32_t MrvImg_ResolvePair(const MrvImage *src, const MrvImage *dst, MrvImage *in, MrvImage *out);
 
 /* Thresholds width x height bytes by mode (table in the source); in place allowed. */
 int32_t MrvPlane_Threshold(const uint8_t *src, int32_t srcPitch, uint8_t *dst, int32_t dstPitch, int32_t width,

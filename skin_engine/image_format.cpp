@@ -93,3 +93,12 @@ int32_t MrvImg_CheckHost(const MrvImage *img) {
     if (view.pitch[0] < MrvImg_RowBytes(view.format, view.width, 0)) return LMV_ERR_INVALID_PARAM;
     return 0;
 }
+
+int32_t MrvImg_ResolvePair(const MrvImage *src, const MrvImage *dst, MrvImage *in, MrvImage *out) {
+    MrvImg_ResolveFormat(in, src);
+    MrvImg_ResolveFormat(out, dst);
+    if (in->width != out->width || in->height != out->height) return LMV_ERR_IMAGE_MISMATCH;
+    if (in->format != out->format) return LMV_ERR_UNSUPPORTED_FORMAT;
+    const int32_t r = MrvImg_CheckHost(in);
+    return r != 0 ? r : MrvImg_CheckHost(out);
+}

@@ -70,6 +70,16 @@ Outcome Brighten(const Yuv444 &picture, uint32_t format, const LmvRect &rect, co
     return o;
 }
 
+// The step ran and changed only the luma of its boxes, brightening the eyes.
+void ExpectBrightened(const Outcome &o, const LogCapture &log) {
+    EXPECT_EQ(o.outside, 0);
+    EXPECT_EQ(o.chroma, 0);
+    EXPECT_GT(o.rose, o.fell);
+    for (int eye = 0; eye < 2; ++eye) EXPECT_GT(o.contourAfter[eye], o.contourBefore[eye]) << eye;
+    EXPECT_TRUE(log.Contains(" 3----Face(0) EyeBright OK!"));
+    EXPECT_FALSE(log.Contains("Error: TEB_Eye_Brightening"));
+}
+
 TEST(EyeBrightProcess, PortraitEyesBrightenInEveryLayout) {
     const auto faces = ReadKeyPointFile(TestDataPath("portrait.95.txt"));
     ASSERT_FALSE(faces.empty());
@@ -81,12 +91,7 @@ TEST(EyeBrightProcess, PortraitEyesBrightenInEveryLayout) {
         SCOPED_TRACE(FormatName(format));
         LogCapture log;
         const Outcome o = Brighten(picture, format, faces[0].rect, faces[0].points, boxes, 100);
-        EXPECT_EQ(o.outside, 0);
-        EXPECT_EQ(o.chroma, 0);
-        EXPECT_GT(o.rose, o.fell);
-        for (int eye = 0; eye < 2; ++eye) EXPECT_GT(o.contourAfter[eye], o.contourBefore[eye]) << eye;
-        EXPECT_TRUE(log.Contains(" 3----Face(0) EyeBright OK!"));
-        EXPECT_FALSE(log.Contains("Error: TEB_Eye_Brightening"));
+        ExpectBrightened(o, log);
         if (format == LMV_FMT_YUYV)
             std::printf("portrait YUYV: %lld rose, %lld fell; eye means %.2f -> %.2f, %.2f -> %.2f\n",
                         static_cast<long long>(o.rose), static_cast<long long>(o.fell), o.contourBefore[0],
@@ -105,12 +110,7 @@ TEST(EyeBrightProcess, SyntheticFaceAtHalfScale) {
                               {(face.rect.left + face.rect.right) / 2, face.rect.top, face.rect.right, face.rect.bottom}};
     LogCapture log;
     const Outcome o = Brighten(picture, LMV_FMT_NV12, face.rect, points, boxes, 50);
-    EXPECT_EQ(o.outside, 0);
-    EXPECT_EQ(o.chroma, 0);
-    EXPECT_GT(o.rose, o.fell);
-    for (int eye = 0; eye < 2; ++eye) EXPECT_GT(o.contourAfter[eye], o.contourBefore[eye]) << eye;
-    EXPECT_TRUE(log.Contains(" 3----Face(0) EyeBright OK!"));
-    EXPECT_FALSE(log.Contains("Error: TEB_Eye_Brightening"));
+    ExpectBrightened(o, log);
 }
 
 }  // namespace

@@ -141,12 +141,7 @@ int32_t TEB_SetLevel(MrvEngine *engine, int32_t level) {
 int32_t TEB_Eye_Brightening(MrvEngine *engine, MrvImage *src, MrvImage *dst, int32_t, int32_t) {
     if (engine == nullptr || src == nullptr || dst == nullptr) return LMV_ERR_INVALID_PARAM;
     MrvImage in, out;
-    MrvImg_ResolveFormat(&in, src);
-    MrvImg_ResolveFormat(&out, dst);
-    if (in.width != out.width || in.height != out.height) return LMV_ERR_IMAGE_MISMATCH;
-    if (in.format != out.format) return LMV_ERR_UNSUPPORTED_FORMAT;
-    int32_t r = MrvImg_CheckHost(&in);
-    if (r == 0) r = MrvImg_CheckHost(&out);
+    const int32_t r = MrvImg_ResolvePair(src, dst, &in, &out);
     if (r != 0) return r;
     // The stored level stays as given; only its use is limited.
     const int32_t level = Min(Max(engine->eyeBrightLevel, 0), 100);

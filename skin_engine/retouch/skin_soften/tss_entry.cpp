@@ -40,12 +40,7 @@ int32_t TSS_SetMode(MrvEngine *engine, int32_t mode) {
 int32_t TSS_SkinSoften(MrvEngine *engine, MrvImage *srcIn, MrvImage *dstIn, int32_t, int32_t) {
     if (engine == nullptr || srcIn == nullptr || dstIn == nullptr) return LMV_ERR_INVALID_PARAM;
     MrvImage src, dst;
-    MrvImg_ResolveFormat(&src, srcIn);
-    MrvImg_ResolveFormat(&dst, dstIn);
-    if (src.width != dst.width || src.height != dst.height) return LMV_ERR_IMAGE_MISMATCH;
-    if (src.format != dst.format) return LMV_ERR_UNSUPPORTED_FORMAT;
-    int32_t r = MrvImg_CheckHost(&src);
-    if (r == 0) r = MrvImg_CheckHost(&dst);
+    int32_t r = MrvImg_ResolvePair(srcIn, dstIn, &src, &dst);
     if (r != 0) return r;
     // An odd last column or row stays untouched.
     src.width &= ~1;

@@ -20,10 +20,7 @@ constexpr Yuv kSkin{150, 108, 159};
 constexpr Yuv kBackground{60, 160, 110};
 constexpr Yuv kBand{115, 112, 158};
 
-struct Face {
-    LmvRect rect;
-    std::vector<LmvPoint> points;
-};
+using Face = MrvTestFace;
 
 bool InEllipse(int x, int y, int cx, int cy, int rx, int ry) {
     const double ex = (x - cx) / static_cast<double>(rx), ey = (y - cy) / static_cast<double>(ry);
@@ -53,27 +50,9 @@ Face BagFace(int count, int dx = 0) {
     return f;
 }
 
-struct Engine {
-    TestPool mem;
-    MrvEngine *e = nullptr;
-    explicit Engine(MrvConfig config = 0) : mem(32u << 20) { EXPECT_EQ(MRV_Init(mem.get(), config, &e), 0); }
-    ~Engine() {
-        MRV_Uninit(e);
-        EXPECT_TRUE(mem.Whole());
-    }
-    void Input(HostImage &img, std::vector<Face> faces) {
-        MrvImage v = MrvIndexView(img.image);
-        std::vector<LmvRect> rects;
-        std::vector<int32_t> rolls;
-        std::vector<LmvPointGroup> groups;
-        for (Face &f : faces) {
-            rects.push_back(f.rect);
-            rolls.push_back(0);
-            groups.push_back({f.points.data(), static_cast<int32_t>(f.points.size())});
-        }
-        MrvFaceList list{rects.data(), rolls.data(), groups.data(), static_cast<int32_t>(faces.size()), 0};
-        EXPECT_EQ(MRV_SetInputImage(e, &v, &list), 0);
-    }
+struct Engine : MrvTestEngine {
+    using MrvTestEngine::MrvTestEngine;
+    void Input(const HostImage &img, std::vector<Face> faces) { MrvTestEngine::Input(img.image, std::move(faces)); }
     int32_t Run(const HostImage &src, HostImage &dst) {
         MrvImage s = MrvIndexView(src.image), d = MrvIndexView(dst.image);
         return TDP_DePouch(e, &s, &d, 0, 0);
@@ -107,7 +86,7 @@ TEST(Depouch, PaintedBagsLightenInsideTheRectanglesInEveryLayout) {
         Engine e;
         const HostImage src = Pack(pic, format, 3);
         HostImage dst = Pack(Yuv444(640, 480), format, 3);
-        e.Input(const_cast<HostImage &>(src), {BagFace(95)});
+        e.Input(src, {BagFace(95)});
         ASSERT_EQ(e.Run(src, dst), 0);
         const Yuv444 before = Unpack(src.image), after = Unpack(dst.image);
         int64_t outside = 0;
@@ -130,7 +109,7 @@ TEST(Depouch, PaintedBagsLightenInsideTheRectanglesInEveryLayout) {
         for (const int count : {16, 24}) {
             Engine other;
             HostImage dst2 = Pack(Yuv444(640, 480), format, 3);
-            other.Input(const_cast<HostImage &>(src), {BagFace(count)});
+            other.Input(src, {BagFace(count)});
             ASSERT_EQ(other.Run(src, dst2), 0);
             EXPECT_TRUE(dst2 == dst) << count;
         }
@@ -185,7 +164,7 @@ TEST(Depouch, EntryAndFaceCases) {
         Engine e;
         const HostImage src = Pack(pic, LMV_FMT_NV12, 2);
         HostImage dst = Pack(Yuv444(640, 480), LMV_FMT_NV12, 2);
-        e.Input(const_cast<HostImage &>(src), c.faces);
+        e.Input(src, c.faces);
         e.e->dePouchLevel = c.level;
         FailAllocationAt(0);
         EXPECT_EQ(e.Run(src, dst), c.result) << c.what;

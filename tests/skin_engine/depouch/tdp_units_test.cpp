@@ -6,25 +6,14 @@
 #include <vector>
 
 #include "skin_engine/retouch/depouch/tdp.h"
+#include "tests/support/mrv_images.h"
 #include "tests/support/pool_inspector.h"
 
 namespace {
 
 using ternavo_test::TestPool;
 
-struct Plane {
-    std::vector<uint8_t> bytes;
-    MrvPlane p{};
-    Plane(int w, int h, uint8_t v = 0) : bytes(static_cast<size_t>((w + 3) & ~3) * h, v) {
-        p.data = bytes.data();
-        p.pitch = (w + 3) & ~3;
-        p.width = w;
-        p.height = h;
-        p.rect[2] = w;
-        p.rect[3] = h;
-    }
-    uint8_t &At(int x, int y) { return p.data[static_cast<size_t>(y) * p.pitch + x]; }
-};
+using Plane = ternavo_test::OwnedPlane;
 
 uint8_t T(int x, int y) { return TdpPouchTemplate[y * TDP_TEMPLATE_WIDTH + x]; }
 

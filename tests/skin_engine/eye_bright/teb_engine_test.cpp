@@ -22,10 +22,7 @@ constexpr Yuv kBackground{60, 160, 110};
 constexpr Yuv kSclera{225, 128, 128};
 constexpr Yuv kIris{50, 128, 128};
 
-struct Face {
-    LmvRect rect;
-    std::vector<LmvPoint> points;
-};
+using Face = MrvTestFace;
 
 // EB-1: a 200 x 200 skin face with two eyes of sclera and iris.
 Yuv444 PaintedEyes(int width = 640, int height = 480, int dx = 0) {
@@ -61,31 +58,15 @@ Face Eb1Face16() {
     return f;
 }
 
-struct Engine {
-    TestPool mem;
-    MrvEngine *e = nullptr;
-    explicit Engine(MrvConfig config = 0) : mem(32u << 20) { EXPECT_EQ(MRV_Init(mem.get(), config, &e), 0); }
-    ~Engine() {
-        MRV_Uninit(e);
-        EXPECT_TRUE(mem.Whole());
-    }
+struct Engine : MrvTestEngine {
+    using MrvTestEngine::MrvTestEngine;
     // Sets the image and faces, then brightens at `level`.
     int32_t Run(HostImage &img, std::vector<Face> faces, int32_t level = 50) {
         Input(img, std::move(faces), level);
         return Brighten(img);
     }
     void Input(HostImage &img, std::vector<Face> faces, int32_t level = 50) {
-        MrvImage v = MrvIndexView(img.image);
-        std::vector<LmvRect> rects;
-        std::vector<int32_t> rolls;
-        std::vector<LmvPointGroup> groups;
-        for (Face &f : faces) {
-            rects.push_back(f.rect);
-            rolls.push_back(0);
-            groups.push_back({f.points.data(), static_cast<int32_t>(f.points.size())});
-        }
-        MrvFaceList list{rects.data(), rolls.data(), groups.data(), static_cast<int32_t>(faces.size()), 0};
-        EXPECT_EQ(MRV_SetInputImage(e, &v, &list), 0);
+        MrvTestEngine::Input(img.image, std::move(faces));
         EXPECT_EQ(TEB_SetLevel(e, level), 0);
     }
     int32_t Brighten(HostImage &img) {

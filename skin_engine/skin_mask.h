@@ -94,9 +94,11 @@ void MrvSkin_CutChain(MrvPlane *mask, const LmvPoint *a, const LmvPoint *b, int3
 
 int32_t MrvPlane_BoxSmooth(MemPool *mem, MrvPlane *src, MrvPlane *dst, int32_t n);
 /* Moves the regions touching the rect's inner ellipse from mask to dst. 0;
- * -1003 with dst all 0 when none (or the ellipse is empty). */
+ * -1003 with dst all 0 when none (or the ellipse is empty); -201 when a
+ * region could not be moved. */
 int32_t MrvSkin_FaceRegionFromMask(MemPool *mem, MrvPlane *mask, MrvPlane *dst, const LmvRect *rect);
-void MrvSkin_MoveRegion(MemPool *mem, MrvPlane *src, MrvPlane *dst, int32_t x, int32_t y);
+/* 0, or -201 with nothing moved. */
+int32_t MrvSkin_MoveRegion(MemPool *mem, MrvPlane *src, MrvPlane *dst, int32_t x, int32_t y);
 /* Bit 0 of a sample is the visited mark: candidates are non-zero and even. */
 int32_t MrvPlane_NextRegion(MemPool *mem, MrvPlane *src, MrvPlane *dst, int32_t *row, int32_t *sum);
 /* `stack` holds stackBytes / 8 entries of two int32. */

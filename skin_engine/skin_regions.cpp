@@ -23,10 +23,10 @@ int32_t MrvPlane_BoxSmooth(MemPool *mem, MrvPlane *src, MrvPlane *dst, int32_t n
     return MrvPlane_BoxMean(mem, origin, dst->pitch, MRV_KIND_U8, origin, dst->pitch, MRV_KIND_U8, w, hh, n);
 }
 
-void MrvSkin_MoveRegion(MemPool *mem, MrvPlane *src, MrvPlane *dst, int32_t x, int32_t y) {
-    if (x < 0 || y < 0 || x >= src->width || y >= src->height || *At(*src, x, y) == 0) return;
+int32_t MrvSkin_MoveRegion(MemPool *mem, MrvPlane *src, MrvPlane *dst, int32_t x, int32_t y) {
+    if (x < 0 || y < 0 || x >= src->width || y >= src->height || *At(*src, x, y) == 0) return 0;
     Cell *stack = Mem_AllocArray<Cell>(mem, static_cast<uint64_t>(src->width) * static_cast<uint64_t>(src->height));
-    if (stack == nullptr) return;
+    if (stack == nullptr) return LMV_ERR_NO_MEMORY;
     // Moved, and so cleared in src, when taken.
     const int64_t cells = static_cast<int64_t>(src->width) * src->height;
     const FloodBounds b = _Flood4(src->width, src->height, x, y, stack, cells, [&](int32_t cx, int32_t cy) {
@@ -40,6 +40,7 @@ void MrvSkin_MoveRegion(MemPool *mem, MrvPlane *src, MrvPlane *dst, int32_t x, i
     const int32_t box[4] = {b.minX, b.minY, b.maxX + 1, b.maxY + 1};
     const int32_t old[4] = {dst->rect[0], dst->rect[1], dst->rect[2], dst->rect[3]};
     MrvPlane_UnionRect(dst->rect, old, box);
+    return 0;
 }
 
 int32_t MrvSkin_FaceRegionFromMask(MemPool *mem, MrvPlane *mask, MrvPlane *dst, const LmvRect *rect) {
@@ -71,7 +72,9 @@ int32_t MrvSkin_FaceRegionFromMask(MemPool *mem, MrvPlane *mask, MrvPlane *dst, 
     for (int32_t y = y0; y < y1; ++y) {
         const int64_t ey = ky * (y - cy) * (y - cy);
         for (int32_t x = x0; x < x1; ++x) {
-            if (kx * (x - cx) * (x - cx) + ey < t && *At(*mask, x, y) != 0) MrvSkin_MoveRegion(mem, mask, dst, x, y);
+            if (kx * (x - cx) * (x - cx) + ey >= t || *At(*mask, x, y) == 0) continue;
+            // A region that could not be moved is a failure, not an empty face.
+            if (MrvSkin_MoveRegion(mem, mask, dst, x, y) != 0) return LMV_ERR_NO_MEMORY;
         }
     }
     if (dst->rect[2] <= dst->rect[0] || dst->rect[3] <= dst->rect[1]) return MRV_ERR_EMPTY_REGION;

@@ -167,5 +167,48 @@ TEST(RetouchProcess, SyntheticBagsLighten) {
     EXPECT_GT(run.ChangedOutside({}, false), 0);
 }
 
+TEST(RetouchProcess, PortraitTeethWhitenInEveryLayout) {
+    const Scene scene = Portrait();
+    LmvRect lips{1 << 30, 1 << 30, -(1 << 30), -(1 << 30)};
+    for (int i = 75; i <= 86; ++i) {
+        lips.left = std::min(lips.left, scene.points[i].x - 10);
+        lips.top = std::min(lips.top, scene.points[i].y - 10);
+        lips.right = std::max(lips.right, scene.points[i].x + 11);
+        lips.bottom = std::max(lips.bottom, scene.points[i].y + 11);
+    }
+    const LmvPoint *inner = &scene.points[87];
+    for (const uint32_t format : kHostFormats) {
+        SCOPED_TRACE(FormatName(format));
+        const OneFeatureRun run(scene, format, [](LmvParam &p) {
+            p.teethWhite.state = LMV_STATE_ENABLED;
+            p.teethWhite.level = 100;
+        });
+        run.ExpectStep(" 4----Face(0) TeethWhite OK!", "Error: TTW_Teeth_Whitening");
+        int64_t fell = 0, outside = 0, changed = 0;
+        double du = 0, dv = 0;
+        for (int y = 0; y < run.before.height; ++y)
+            for (int x = 0; x < run.before.width; ++x) {
+                const Yuv a = run.before.At(x, y), b = run.after.At(x, y);
+                fell += b.y < a.y;
+                if (a.y == b.y && a.u == b.u && a.v == b.v) continue;
+                ++changed;
+                outside += !InBox(x, y, lips);
+                du += b.u - a.u;
+                dv += b.v - a.v;
+            }
+        EXPECT_EQ(fell, 0);
+        EXPECT_EQ(outside, 0);
+        ASSERT_GT(changed, 0);
+        EXPECT_GT(du, 0);
+        EXPECT_LT(dv, 0);
+        auto inMouth = [inner](int x, int y) { return InPolygon(inner, 8, x + 0.5, y + 0.5); };
+        const double a = run.MeanLuma(run.before, inMouth), b = run.MeanLuma(run.after, inMouth);
+        EXPECT_GT(b, a);
+        if (format == LMV_FMT_YUYV)
+            std::printf("teeth: inner mouth luma %.2f -> %.2f over %lld changed pixels, mean dU %.2f dV %.2f\n", a, b,
+                        static_cast<long long>(changed), du / changed, dv / changed);
+    }
+}
+
 }  // namespace
 }  // namespace ternavo_test

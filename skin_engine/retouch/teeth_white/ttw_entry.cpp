@@ -123,7 +123,12 @@ int32_t TTW_Teeth_Whitening(MrvEngine *engine, const MrvImage *src, MrvImage *ds
             const int32_t s = engine->maskScale > 0 ? engine->maskScale : 1;
             const LmvRect &f = engine->faceRects[i];
             const LmvRect scaled{f.left / s, f.top / s, f.right / s, f.bottom / s};
-            if (MrvSkin_FaceRegionFromMask(mem, &copy, &region, &scaled) != 0) continue;
+            const int32_t cut = MrvSkin_FaceRegionFromMask(mem, &copy, &region, &scaled);
+            // No skin in the face's box skips it; running out of memory fails it.
+            if (cut != 0) {
+                if (cut != MRV_ERR_EMPTY_REGION) result = FirstFailure(result, cut);
+                continue;
+            }
             skin = &region;
         }
         if (skin->data == nullptr || static_cast<int64_t>(skin->width) * skin->height < 1) continue;

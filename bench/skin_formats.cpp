@@ -6,7 +6,7 @@
 #include <random>
 #include <vector>
 
-#include "skin_engine/convert.h"
+#include "core/convert.h"
 #include "skin_engine/downscale_rows.h"
 #include "skin_engine/image.h"
 

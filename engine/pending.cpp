@@ -1,5 +1,5 @@
 // Engine exports that are declared but not implemented yet.
-#include "engine/common.h"
+#include "core/common.h"
 #include "engine/lumivelle.h"
 
 int32_t LMV_GetEyeMask(LmvEngine *, int32_t, LmvMask *, LmvMask *) { return LMV_ERR_NOT_BUILT; }

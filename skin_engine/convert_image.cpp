@@ -1,4 +1,4 @@
-#include "skin_engine/convert.h"
+#include "core/convert.h"
 #include "skin_engine/image.h"
 
 int32_t MrvCvt_ConvertImage(const MrvImage *src, MrvImage *dst) {

@@ -1,7 +1,7 @@
 // Bridge to the skin segmentation: the engine's image, faces and mask turned
 // into the module's records, one-shot or tracked.
 #include "memory/mem.h"
-#include "skin_engine/convert.h"
+#include "core/convert.h"
 #include "skin_engine/skin_mask.h"
 
 using namespace mrv_skin;

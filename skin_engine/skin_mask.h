@@ -7,8 +7,8 @@
 #include <stddef.h>
 #include <stdint.h>
 
-#include "engine/common.h"
-#include "engine/flood4.h"
+#include "core/common.h"
+#include "core/flood4.h"
 #include "skin_engine/image.h"
 #include "skin_engine/mrv.h"
 #include "skin_engine/plane.h"

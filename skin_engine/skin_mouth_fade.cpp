@@ -1,7 +1,7 @@
 // Fades the skin region that holds the mouth from the mouth line toward the
 // chin, so softening does not reach into the lips' shadow at full strength.
-#include "engine/flood4.h"
-#include "engine/mask_search.h"
+#include "core/flood4.h"
+#include "core/mask_search.h"
 #include "memory/mem.h"
 #include "skin_engine/skin_mask.h"
 

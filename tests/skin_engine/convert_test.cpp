@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "skin_engine/convert.h"
+#include "core/convert.h"
 #include "skin_engine/image.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/common.h"
+#include "core/common.h"
 #include "skin_engine/engine_record.h"
 #include "skin_engine/image.h"
 #include "tests/support/failure_hook.h"

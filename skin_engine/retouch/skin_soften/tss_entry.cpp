@@ -1,5 +1,5 @@
 // Skin softening entry and its setters.
-#include "engine/common.h"
+#include "core/common.h"
 #include "skin_engine/mrv.h"
 #include "engine/lumivelle.h"
 #include "skin_engine/image.h"

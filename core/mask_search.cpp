@@ -1,9 +1,9 @@
 // Nearest set sample and region copy on 8-bit masks.
-#include "engine/mask_search.h"
+#include "core/mask_search.h"
 
 #include <stddef.h>
 
-#include "engine/flood4.h"
+#include "core/flood4.h"
 #include "memory/mem.h"
 
 namespace {

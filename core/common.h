@@ -1,6 +1,6 @@
 // Internal definitions shared by every subsystem of both libraries.
-#ifndef TERNAVO_ENGINE_COMMON_H
-#define TERNAVO_ENGINE_COMMON_H
+#ifndef TERNAVO_CORE_COMMON_H
+#define TERNAVO_CORE_COMMON_H
 
 // Returned by entry points that are declared but not implemented yet.
 #define LMV_ERR_NOT_BUILT (-9999)

@@ -4,8 +4,8 @@
 #include <utility>
 #include <vector>
 
-#include "engine/flood4.h"
-#include "engine/mask_search.h"
+#include "core/flood4.h"
+#include "core/mask_search.h"
 #include "tests/support/failure_hook.h"
 #include "tests/support/pool_inspector.h"
 

@@ -1,8 +1,8 @@
 // Colour conversion of the skin engine: full-range BT.601 in 15-bit fixed
 // point. The single-pixel converters and the row kernels give bit-identical
 // results for the same pixel.
-#ifndef TERNAVO_SKIN_ENGINE_CONVERT_H
-#define TERNAVO_SKIN_ENGINE_CONVERT_H
+#ifndef TERNAVO_CORE_CONVERT_H
+#define TERNAVO_CORE_CONVERT_H
 
 #include <stdint.h>
 

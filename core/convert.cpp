@@ -1,4 +1,4 @@
-#include "skin_engine/convert.h"
+#include "core/convert.h"
 
 #include <cstddef>
 

@@ -1,8 +1,8 @@
 // The 4-connected flood that the mask searches and the skin engine's region
 // walks share. Header only, so the skin engine uses it without linking the
 // engine interface.
-#ifndef TERNAVO_ENGINE_FLOOD4_H
-#define TERNAVO_ENGINE_FLOOD4_H
+#ifndef TERNAVO_CORE_FLOOD4_H
+#define TERNAVO_CORE_FLOOD4_H
 
 #ifdef __cplusplus
 

@@ -2,8 +2,8 @@
 // nearest to a point and the 4-connected region around a seed. The skin-mask
 // setter cuts faces out of a whole-image mask with these, and the skin engine
 // seeds its mouth fade with the nearest-sample search.
-#ifndef TERNAVO_ENGINE_MASK_SEARCH_H
-#define TERNAVO_ENGINE_MASK_SEARCH_H
+#ifndef TERNAVO_CORE_MASK_SEARCH_H
+#define TERNAVO_CORE_MASK_SEARCH_H
 
 #include <stdint.h>
 

@@ -9,6 +9,7 @@
 
 #include <atomic>
 
+#include "engine/lumivelle.h"
 #include "memory/mem.h"
 #include "skin_engine/os.h"
 

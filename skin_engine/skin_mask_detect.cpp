@@ -1,5 +1,6 @@
 // MRV_SkinMaskDetect: builds the engine's skin mask once per input image and
 // hands it out on every call until the next MRV_SetInputImage.
+#include "core/numeric.h"
 #include "memory/mem.h"
 #include "skin_engine/engine_record.h"
 #include "skin_engine/skin_mask.h"
@@ -14,12 +15,6 @@ constexpr int kSlotOf16[15] = {39, 19, 24, 45, 51, 29, 34, 57, 75, 78, 81, 84, 3
 constexpr int32_t kSmoothSize = 8;
 
 bool UsableCount(int32_t n) { return n == 4 || n == 16 || n == 95; }
-
-int32_t MaskScale(uint32_t width, uint32_t height) {
-    uint32_t s = 2;
-    while (static_cast<uint64_t>(width / s) * (height / s) > 65536u) s *= 2;
-    return static_cast<int32_t>(s);
-}
 
 // Per-call buffers, freed on every path.
 struct CallBuffers {
@@ -175,7 +170,7 @@ int32_t MRV_SkinMaskDetect(MrvEngine *engine, int32_t, MrvImage *image, MrvMask 
         HandOut(engine, out);
         return r;
     }
-    const int32_t s = MaskScale(static_cast<uint32_t>(work.width), static_cast<uint32_t>(work.height));
+    const int32_t s = core::DetectionScale(static_cast<uint32_t>(work.width), static_cast<uint32_t>(work.height));
     const int32_t mw = work.width / s, mh = work.height / s;
     if (mw < 1 || mh < 1) {
         // Too small for one mask sample: nothing to detect, no mask.

@@ -10,6 +10,7 @@
 
 #include <type_traits>
 
+#include "core/pixel_layout.h"
 #include "skin_engine/image.h"
 
 namespace mrv_px {
@@ -27,9 +28,9 @@ inline uint8_t *At(uint8_t *base, int32_t pitch, int32_t x, int32_t y) {
 inline uint8_t *Row(const MrvImage &img, int32_t y) { return At(img.data, img.pitch[0], 0, y); }
 
 // Packed 4:2:2 pairs: byte offsets of the even and odd pixel's luma, U and V.
-template <int Y0, int Y1, int U, int V>
+template <typename L>
 struct Packed422 {
-    static constexpr int kY0 = Y0, kY1 = Y1, kU = U, kV = V;
+    static constexpr int Y0 = L::kY0, Y1 = L::kY1, U = L::kU, V = L::kV;
     static uint32_t Get(const MrvImage &img, int32_t x, int32_t y) {
         const uint8_t *p = Row(img, y) + 4 * static_cast<ptrdiff_t>(x / 2);
         return Pack(p[(x & 1) ? Y1 : Y0], p[U], p[V]);
@@ -61,9 +62,9 @@ struct Y8U4V4 {
 };
 
 // Three planes; chroma at (x >> SX, y >> SY).
-template <int SX, int SY>
+template <typename L>
 struct Planar3 {
-    static constexpr int kShiftX = SX, kShiftY = SY;
+    static constexpr int SX = L::kShiftX, SY = L::kShiftY;
     static uint32_t Get(const MrvImage &img, int32_t x, int32_t y) {
         const int32_t cx = x >> SX, cy = y >> SY;
         return Pack(*At(img.plane[0], img.pitch[0], x, y), *At(img.plane[1], img.pitch[1], cx, cy),
@@ -78,9 +79,9 @@ struct Planar3 {
 };
 
 // Luma plane and one plane of interleaved chroma pairs at half width.
-template <int SY, int U, int V>
+template <typename L>
 struct SemiPlanar {
-    static constexpr int kShiftY = SY, kU = U, kV = V;
+    static constexpr int SY = L::kShiftY, U = L::kU, V = L::kV;
     static uint32_t Get(const MrvImage &img, int32_t x, int32_t y) {
         const uint8_t *c = At(img.plane[1], img.pitch[1], 2 * (x / 2), y >> SY);
         return Pack(*At(img.plane[0], img.pitch[0], x, y), c[U], c[V]);
@@ -129,17 +130,17 @@ struct Gray {
 
 template <uint32_t F> struct Layout { using Type = void; };
 template <> struct Layout<MRV_FMT_GRAY> { using Type = Gray; };
-template <> struct Layout<MRV_FMT_Y1VY0U> { using Type = Packed422<2, 0, 3, 1>; };
-template <> struct Layout<MRV_FMT_YUYV> { using Type = Packed422<0, 2, 1, 3>; };
-template <> struct Layout<MRV_FMT_YYUV> { using Type = Packed422<0, 1, 2, 3>; };
-template <> struct Layout<MRV_FMT_UYVY> { using Type = Packed422<1, 3, 0, 2>; };
+template <> struct Layout<MRV_FMT_Y1VY0U> { using Type = Packed422<core::Y1vy0u>; };
+template <> struct Layout<MRV_FMT_YUYV> { using Type = Packed422<core::Yuyv>; };
+template <> struct Layout<MRV_FMT_YYUV> { using Type = Packed422<core::Yyuv>; };
+template <> struct Layout<MRV_FMT_UYVY> { using Type = Packed422<core::Uyvy>; };
 template <> struct Layout<MRV_FMT_Y8U4V4> { using Type = Y8U4V4; };
-template <> struct Layout<MRV_FMT_NV12> { using Type = SemiPlanar<1, 0, 1>; };
-template <> struct Layout<MRV_FMT_NV21> { using Type = SemiPlanar<1, 1, 0>; };
-template <> struct Layout<MRV_FMT_NV16> { using Type = SemiPlanar<0, 0, 1>; };
-template <> struct Layout<MRV_FMT_I420> { using Type = Planar3<1, 1>; };
-template <> struct Layout<MRV_FMT_I422> { using Type = Planar3<1, 0>; };
-template <> struct Layout<MRV_FMT_I444> { using Type = Planar3<0, 0>; };
+template <> struct Layout<MRV_FMT_NV12> { using Type = SemiPlanar<core::Nv12>; };
+template <> struct Layout<MRV_FMT_NV21> { using Type = SemiPlanar<core::Nv21>; };
+template <> struct Layout<MRV_FMT_NV16> { using Type = SemiPlanar<core::Nv16>; };
+template <> struct Layout<MRV_FMT_I420> { using Type = Planar3<core::I420>; };
+template <> struct Layout<MRV_FMT_I422> { using Type = Planar3<core::I422>; };
+template <> struct Layout<MRV_FMT_I444> { using Type = Planar3<core::I444>; };
 template <> struct Layout<MRV_FMT_YUV24> { using Type = Bytes3; };
 template <> struct Layout<MRV_FMT_BGR24> { using Type = Bytes3; };
 template <> struct Layout<MRV_FMT_RGB24> { using Type = Bytes3; };

@@ -19,7 +19,7 @@ uint8_t TableRatio(uint32_t ycc) {
 template <typename L>
 uint32_t PairPixel(const uint8_t *row, int32_t x) {
     const uint8_t *pair = row + 4 * (x / 2);
-    return Pack(pair[(x & 1) ? L::y1 : L::y0], pair[L::u], pair[L::v]);
+    return Pack(pair[(x & 1) ? L::kY1 : L::kY0], pair[L::kU], pair[L::kV]);
 }
 
 }  // namespace

@@ -12,7 +12,7 @@
 
 #include "core/numeric.h"
 #include "skin_engine/engine_record.h"
-#include "skin_engine/image.h"
+#include "skin_engine/image/image.h"
 #include "skin_engine/retouch/skin_soften/tss.h"
 
 #ifdef TERNAVO_HAVE_OPENCV

@@ -6,7 +6,7 @@
 
 #include "core/common.h"
 #include "skin_engine/engine_record.h"
-#include "skin_engine/image.h"
+#include "skin_engine/image/image.h"
 #include "tests/support/failure_hook.h"
 #include "tests/support/pool_inspector.h"
 

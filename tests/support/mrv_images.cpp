@@ -1,6 +1,6 @@
 #include "tests/support/mrv_images.h"
 
-#include "skin_engine/image.h"
+#include "skin_engine/image/image.h"
 
 namespace ternavo_test {
 

@@ -3,7 +3,7 @@
 #include "core/numeric.h"
 #include "skin_engine/mrv.h"
 #include "engine/lumivelle.h"
-#include "skin_engine/image.h"
+#include "skin_engine/image/image.h"
 #include "skin_engine/retouch/skin_soften/tss.h"
 
 namespace {

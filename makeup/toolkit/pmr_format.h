@@ -5,8 +5,8 @@
 // sample; 20-23 family (1 gray planes, 2 luma and chroma, 4/6/7/8 colour and
 // other layouts); 24-27 variant within a sampling class; 28 planar; 29-31
 // chroma sampling (0 full, 1 half width, 2 half width and height).
-#ifndef TERNAVO_MAKEUP_PMR_FORMAT_H
-#define TERNAVO_MAKEUP_PMR_FORMAT_H
+#ifndef TERNAVO_MAKEUP_TOOLKIT_PMR_FORMAT_H
+#define TERNAVO_MAKEUP_TOOLKIT_PMR_FORMAT_H
 
 #include <stdint.h>
 

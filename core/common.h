@@ -6,6 +6,8 @@
 #define LMV_ERR_NOT_BUILT (-9999)
 // Internal: nothing to work on; every feature entry turns it into 0.
 #define LMV_ERR_NOTHING_TO_DO (-1001)
+// LMV_ERR_NO_MEMORY of lumivelle.h, for core/ (which lies below that header).
+#define TERNAVO_ERR_NO_MEMORY (-201)
 
 // The maker's notice carried by every version record.
 #define TERNAVO_NOTICE "Copyright (c) 2013 Ternavo Imaging. All rights reserved."

@@ -6,8 +6,6 @@
 
 #include <stdint.h>
 
-#include "skin_engine/mrv.h"
-
 #ifdef __cplusplus
 extern "C" {
 #endif
@@ -22,9 +20,6 @@ void MrvCvt_Yuv24ToBgr(const uint8_t *src, int32_t srcPitch, uint8_t *dst, int32
 /* 3-byte B,G,R -> Y,U,V; in place allowed. */
 void MrvCvt_BgrToYuv24(const uint8_t *src, int32_t srcPitch, uint8_t *dst, int32_t dstPitch,
                        int32_t width, int32_t height);
-/* Same-format copy (the copy's result) or YUV24 -> BGR24 (0); every other
- * pair gives -101 and writes nothing. */
-int32_t MrvCvt_ConvertImage(const MrvImage *src, MrvImage *dst);
 
 #ifdef __cplusplus
 }

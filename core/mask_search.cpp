@@ -4,6 +4,7 @@
 #include <stddef.h>
 
 #include "core/flood4.h"
+#include "core/common.h"
 #include "memory/mem.h"
 
 namespace {
@@ -58,7 +59,7 @@ int32_t _FloodCopyMaskRegion(MemPool *mem, const uint8_t *src, int32_t srcPitch,
     }
     const uint64_t cells = (width > 0 && height > 0) ? static_cast<uint64_t>(width) * static_cast<uint64_t>(height) : 1;
     FloodCell *stack = Mem_AllocArray<FloodCell>(mem, cells);
-    if (stack == nullptr) return LMV_ERR_NO_MEMORY;
+    if (stack == nullptr) return TERNAVO_ERR_NO_MEMORY;
     // A sample is marked by its copy, so a copied one is not taken again.
     const FloodBounds b = _Flood4(width, height, seedX, seedY, stack, static_cast<int64_t>(cells),
                                   [&](int32_t x, int32_t y) {

@@ -8,7 +8,7 @@
 #include <stdint.h>
 
 #include "core/pixel_layout.h"
-#include "makeup/pmr.h"
+#include "makeup/toolkit/pmr_format.h"
 
 namespace pmr_pixel {
 

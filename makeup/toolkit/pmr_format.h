@@ -1,4 +1,4 @@
-// Pixel-format codes of the makeup engine: the short caller-side codes, the
+// The makeup engine's image record and pixel-format codes: the short caller-side codes, the
 // internal codes whose bit fields carry the layout, and the family tests.
 //
 // Internal code bits: 0-3 planes (planar) or channels (packed); 4-7 bytes per
@@ -10,7 +10,17 @@
 
 #include <stdint.h>
 
-#include "makeup/pmr.h"
+#include "engine/lumivelle.h"
+
+/* Image descriptor: the public word order, the format mapped to PmrApiFormat
+ * (or, inside the engine, resolved to PmrPixelFormat). */
+typedef struct PmrImage {
+    uint32_t format;
+    int32_t width;
+    int32_t height;
+    uint8_t *plane[4];
+    int32_t pitch[4];
+} PmrImage;
 
 // Caller-side codes.
 enum PmrApiFormat : uint32_t {

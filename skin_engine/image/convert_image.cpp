@@ -1,5 +1,6 @@
-#include "core/convert.h"
 #include "skin_engine/image/image.h"
+
+#include "core/convert.h"
 
 int32_t MrvCvt_ConvertImage(const MrvImage *src, MrvImage *dst) {
     if (src == nullptr || dst == nullptr) return LMV_ERR_INVALID_PARAM;

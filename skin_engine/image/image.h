@@ -7,7 +7,27 @@
 #include <stddef.h>
 #include <stdint.h>
 
-#include "skin_engine/mrv.h"
+#include "engine/lumivelle.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* The skin engine's image record. `format` holds an MrvFormatIndex when the
+ * engine interface hands it in and the resolved MrvPixelFormat inside. The
+ * one-plane and block views keep their pixel pointer in `data`. */
+typedef struct MrvImage {
+    int32_t width;
+    int32_t height;
+    uint32_t format;
+    int32_t pitch[4];
+    uint8_t *plane[4];
+    uint8_t *data;
+} MrvImage;
+
+#ifdef __cplusplus
+}
+#endif
 
 /* What the engine interface writes into the format word. */
 enum MrvFormatIndex : int32_t {
@@ -72,6 +92,9 @@ constexpr int32_t MrvImg_HalfUp(int32_t n) { return static_cast<int32_t>((static
 void MrvImg_ResolveFormat(MrvImage *out, const MrvImage *in);
 /* 0; -101 for different formats or an unknown layout. */
 int32_t MrvImg_Copy(MrvImage *src, MrvImage *dst);
+/* Same-format copy (the copy's result) or YUV24 -> BGR24 (0); every other
+ * pair gives -101 and writes nothing. */
+extern "C" int32_t MrvCvt_ConvertImage(const MrvImage *src, MrvImage *dst);
 /* Fills a cleared record (block view for planar codes): 0; -101; -201. */
 int32_t MrvImg_Alloc(MemPool *mem, MrvImage *img, uint32_t format, int32_t width, int32_t height);
 void MrvImg_Free(MemPool *mem, MrvImage *img);

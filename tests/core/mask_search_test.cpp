@@ -6,6 +6,7 @@
 
 #include "core/flood4.h"
 #include "core/mask_search.h"
+#include "engine/lumivelle.h"
 #include "tests/support/failure_hook.h"
 #include "tests/support/pool_inspector.h"
 

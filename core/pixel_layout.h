@@ -46,6 +46,13 @@ template <typename L>
 inline constexpr PixelLayoutFacts kFactsOf = {L::kPlanes, L::kShiftX, L::kShiftY, L::kPairBytes,
                                               L::kY0,     L::kY1,     L::kU,      L::kV};
 
+// A pixel as one value: channel 0 (Y) in bits 16-23, channel 1 (U) in 8-15,
+// channel 2 (V) in 0-7.
+inline constexpr uint32_t Pack(uint32_t c0, uint32_t c1, uint32_t c2) { return (c0 << 16) | (c1 << 8) | c2; }
+inline constexpr uint8_t C0(uint32_t v) { return static_cast<uint8_t>(v >> 16); }
+inline constexpr uint8_t C1(uint32_t v) { return static_cast<uint8_t>(v >> 8); }
+inline constexpr uint8_t C2(uint32_t v) { return static_cast<uint8_t>(v); }
+
 // Byte offset, in a row of packed pairs, of the pair that holds pixel x and
 // of pixel x's luma.
 inline int32_t PairOffset(int32_t x) { return (x >> 1) * 4; }

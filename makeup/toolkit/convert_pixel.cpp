@@ -1,12 +1,13 @@
 // Per-pixel Q15 colour conversion and the green-to-red ratio planes.
 #include "makeup/toolkit/convert_block_common.h"
+#include "core/pixel_layout.h"
 #include "core/tables.h"
 
 using namespace pmr_convert;
 
 namespace {
 
-uint32_t Pack(uint32_t y, uint32_t u, uint32_t v) { return (y << 16) | (u << 8) | v; }
+using core::Pack;
 
 // G*256/R of a pixel's RGB through the reciprocal table (equal to the
 // division for every G < R), 255 when R <= G.

@@ -12,10 +12,10 @@
 
 namespace pmr_pixel {
 
-inline uint32_t Pack(uint32_t a, uint32_t b, uint32_t c) { return (a << 16) | (b << 8) | c; }
-inline uint8_t First(uint32_t v) { return static_cast<uint8_t>(v >> 16); }
-inline uint8_t Second(uint32_t v) { return static_cast<uint8_t>(v >> 8); }
-inline uint8_t Third(uint32_t v) { return static_cast<uint8_t>(v); }
+using core::C0;
+using core::C1;
+using core::C2;
+using core::Pack;
 
 inline uint8_t *RowOf(const PmrImage *img, int32_t plane, int32_t y) {
     return img->plane[plane] + static_cast<ptrdiff_t>(y) * img->pitch[plane];
@@ -34,9 +34,9 @@ struct Pair422 {
     }
     static void Put(PmrImage *img, int32_t x, int32_t y, uint32_t v) {
         uint8_t *g = Group(img, x, y);
-        g[(x & 1) ? Y1 : Y0] = First(v);
-        g[U] = Second(v);
-        g[V] = Third(v);
+        g[(x & 1) ? Y1 : Y0] = C0(v);
+        g[U] = C1(v);
+        g[V] = C2(v);
     }
     static int32_t Luma(const PmrImage *img, int32_t x, int32_t y) { return Group(img, x, y)[(x & 1) ? Y1 : Y0]; }
 };
@@ -57,9 +57,9 @@ struct Y8u4v4 {
     static void Put(PmrImage *img, int32_t x, int32_t y, uint32_t v) {
         uint8_t *g = Group(img, x, y);
         const int32_t i = x % 8;
-        g[i] = First(v);
-        g[8 + i / 2] = Second(v);
-        g[12 + i / 2] = Third(v);
+        g[i] = C0(v);
+        g[8 + i / 2] = C1(v);
+        g[12 + i / 2] = C2(v);
     }
     static int32_t Luma(const PmrImage *, int32_t, int32_t) { return 0; }
 };
@@ -76,9 +76,9 @@ struct Packed3 {
     }
     static void Put(PmrImage *img, int32_t x, int32_t y, uint32_t v) {
         uint8_t *p = At(img, x, y);
-        p[0] = First(v);
-        p[1] = Second(v);
-        p[2] = Third(v);
+        p[0] = C0(v);
+        p[1] = C1(v);
+        p[2] = C2(v);
     }
     static int32_t Luma(const PmrImage *img, int32_t x, int32_t y) { return HasLuma ? At(img, x, y)[0] : 0; }
 };
@@ -94,9 +94,9 @@ struct Planar3 {
         return Pack(RowOf(img, 0, y)[x], RowOf(img, 1, y >> YS)[x >> XS], RowOf(img, 2, y >> YS)[x >> XS]);
     }
     static void Put(PmrImage *img, int32_t x, int32_t y, uint32_t v) {
-        RowOf(img, 0, y)[x] = First(v);
-        RowOf(img, 1, y >> YS)[x >> XS] = Second(v);
-        RowOf(img, 2, y >> YS)[x >> XS] = Third(v);
+        RowOf(img, 0, y)[x] = C0(v);
+        RowOf(img, 1, y >> YS)[x >> XS] = C1(v);
+        RowOf(img, 2, y >> YS)[x >> XS] = C2(v);
     }
     static int32_t Luma(const PmrImage *img, int32_t x, int32_t y) { return Full ? RowOf(img, 0, y)[x] : 0; }
 };
@@ -118,9 +118,9 @@ struct Semi {
     }
     static void Put(PmrImage *img, int32_t x, int32_t y, uint32_t v) {
         uint8_t *c = Chroma(img, x, y);
-        RowOf(img, 0, y)[x] = First(v);
-        c[U] = Second(v);
-        c[V] = Third(v);
+        RowOf(img, 0, y)[x] = C0(v);
+        c[U] = C1(v);
+        c[V] = C2(v);
     }
     static int32_t Luma(const PmrImage *img, int32_t x, int32_t y) { return RowOf(img, 0, y)[x]; }
 };
@@ -134,7 +134,7 @@ struct Gray {
     static uint32_t Get(const PmrImage *img, int32_t x, int32_t y) {
         return static_cast<uint32_t>(RowOf(img, 0, y)[x]) * 65536u + 0x8080u;
     }
-    static void Put(PmrImage *img, int32_t x, int32_t y, uint32_t v) { RowOf(img, 0, y)[x] = First(v); }
+    static void Put(PmrImage *img, int32_t x, int32_t y, uint32_t v) { RowOf(img, 0, y)[x] = C0(v); }
     static int32_t Luma(const PmrImage *img, int32_t x, int32_t y) { return RowOf(img, 0, y)[x]; }
 };
 

@@ -15,10 +15,10 @@
 
 namespace mrv_px {
 
-inline uint32_t Pack(uint32_t c0, uint32_t c1, uint32_t c2) { return (c0 << 16) | (c1 << 8) | c2; }
-inline uint8_t C0(uint32_t v) { return static_cast<uint8_t>(v >> 16); }
-inline uint8_t C1(uint32_t v) { return static_cast<uint8_t>(v >> 8); }
-inline uint8_t C2(uint32_t v) { return static_cast<uint8_t>(v); }
+using core::C0;
+using core::C1;
+using core::C2;
+using core::Pack;
 
 inline uint8_t *At(uint8_t *base, int32_t pitch, int32_t x, int32_t y) {
     return base + static_cast<ptrdiff_t>(pitch) * y + x;

@@ -9,6 +9,7 @@
 
 #include "core/common.h"
 #include "core/flood4.h"
+#include "core/pixel_layout.h"
 #include "skin_engine/image/image.h"
 #include "skin_engine/mrv.h"
 #include "skin_engine/image/plane.h"
@@ -42,7 +43,7 @@ namespace mrv_skin {
 inline uint32_t Y(uint32_t c) { return (c >> 16) & 0xFF; }
 inline uint32_t U(uint32_t c) { return (c >> 8) & 0xFF; }
 inline uint32_t V(uint32_t c) { return c & 0xFF; }
-inline uint32_t Pack(uint32_t y, uint32_t u, uint32_t v) { return (y << 16) | (u << 8) | v; }
+using core::Pack;
 
 /* The skin-tone gate of both samplers and of tracking. */
 inline bool PassesGate(int32_t y, int32_t u, int32_t v) {

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "skin_engine/engine_record.h"
-#include "skin_engine/image.h"
+#include "skin_engine/image/image.h"
 #include "skin_engine/retouch/depouch/tdp.h"
 #include "skin_engine/retouch/eye_bright/teb.h"
 #include "skin_engine/retouch/teeth_white/ttw.h"

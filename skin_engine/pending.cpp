@@ -1,5 +1,5 @@
 // Skin-engine entry points that are declared but not implemented yet.
-#include "engine/common.h"
+#include "core/common.h"
 #include "skin_engine/mrv.h"
 
 int32_t MRV_SetSkinComplexionColor(MrvEngine *, uint32_t) { return LMV_ERR_NOT_BUILT; }

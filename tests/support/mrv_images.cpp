@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "skin_engine/image.h"
+#include "skin_engine/image/image.h"
 
 namespace ternavo_test {
 

@@ -6,7 +6,7 @@
 
 #include "engine/lumivelle.h"
 #include "skin_engine/mrv.h"
-#include "skin_engine/plane.h"
+#include "skin_engine/image/plane.h"
 #include "tests/support/pool_inspector.h"
 
 namespace ternavo_test {

@@ -10,9 +10,9 @@
 #include <array>
 
 #include "engine/lumivelle.h"
-#include "skin_engine/image.h"
+#include "skin_engine/image/image.h"
 #include "skin_engine/mrv.h"
-#include "skin_engine/plane.h"
+#include "skin_engine/image/plane.h"
 #include "skin_engine/pyramid/pyr.h"
 
 /* First eye corners A0, A1, then second eye corners B0, B1. */

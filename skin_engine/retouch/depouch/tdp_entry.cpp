@@ -2,7 +2,7 @@
 // points below each eye and the working rectangle around them.
 #include <cmath>
 
-#include "engine/common.h"
+#include "core/common.h"
 #include "memory/mem.h"
 #include "skin_engine/engine_record.h"
 #include "skin_engine/pyramid/pyr_math.h"

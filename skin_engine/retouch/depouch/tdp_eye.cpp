@@ -2,7 +2,7 @@
 // the working rectangle, its levels processed and collapsed back.
 #include "memory/mem.h"
 #include "skin_engine/retouch/depouch/tdp.h"
-#include "skin_engine/skin_mask.h"
+#include "skin_engine/skin_mask/skin_mask.h"
 
 namespace {
 

@@ -9,9 +9,9 @@
 #include <array>
 
 #include "engine/lumivelle.h"
-#include "skin_engine/image.h"
+#include "skin_engine/image/image.h"
 #include "skin_engine/mrv.h"
-#include "skin_engine/plane.h"
+#include "skin_engine/image/plane.h"
 
 #define TEB_ERR_EYE_OUTSIDE (-3)
 

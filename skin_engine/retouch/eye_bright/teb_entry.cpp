@@ -1,6 +1,6 @@
 // Eye brightening entry: level, eye centres and orientation per face, the
 // work scale, the rounded face and the two eye boxes.
-#include "engine/common.h"
+#include "core/common.h"
 #include "memory/mem.h"
 #include "skin_engine/engine_record.h"
 #include "skin_engine/retouch/eye_bright/teb.h"

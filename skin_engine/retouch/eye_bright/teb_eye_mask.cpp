@@ -3,7 +3,7 @@
 // the box centre, faded toward its rim, blurred and cleared at the edges.
 #include "memory/mem.h"
 #include "skin_engine/retouch/eye_bright/teb.h"
-#include "skin_engine/skin_mask.h"
+#include "skin_engine/skin_mask/skin_mask.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // face's own colours, and the marking of open background.
 #include "memory/mem.h"
 #include "skin_engine/retouch/eye_bright/teb.h"
-#include "skin_engine/skin_mask.h"
+#include "skin_engine/skin_mask/skin_mask.h"
 
 namespace {
 

@@ -1,18 +1,12 @@
 // Skin softening entry and its setters.
-#include "engine/common.h"
+#include "core/common.h"
+#include "core/numeric.h"
 #include "skin_engine/mrv.h"
 #include "engine/lumivelle.h"
-#include "skin_engine/image.h"
+#include "skin_engine/image/image.h"
 #include "skin_engine/retouch/skin_soften/tss.h"
 
 namespace {
-
-// The scale detection picks for a width x height image.
-int32_t DetectionScale(int32_t width, int32_t height) {
-    uint32_t s = 2;
-    while (((uint32_t)width / s) * (uint64_t)((uint32_t)height / s) > 65536u) s *= 2;
-    return (int32_t)s;
-}
 
 // Detected masks satisfy what the pyramid depth and the band-mask lookups
 // rely on; a host mask is used as it is only when it does too.
@@ -55,7 +49,7 @@ int32_t TSS_SkinSoften(MrvEngine *engine, MrvImage *srcIn, MrvImage *dstIn, int3
         } else {
             // Soften under a private copy at the scale detection would pick.
             const MrvPlane &m = engine->mask;
-            const int32_t sp = DetectionScale(src.width, src.height);
+            const int32_t sp = core::DetectionScale((uint32_t)src.width, (uint32_t)src.height);
             MrvPlane own{};
             r = MrvPlane_Create(engine->mem, &own, src.width / sp, src.height / sp);
             if (r == 0) {

@@ -9,9 +9,9 @@
 #include <stdint.h>
 
 #include "engine/lumivelle.h"
-#include "skin_engine/image.h"
+#include "skin_engine/image/image.h"
 #include "skin_engine/mrv.h"
-#include "skin_engine/plane.h"
+#include "skin_engine/image/plane.h"
 
 /* ---- entry and colour change (ttw_entry.cpp, ttw_whiten.cpp) -------------- */
 /* Mouth points of every face into 4 slots per face, each face's own count of

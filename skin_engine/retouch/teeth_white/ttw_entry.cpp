@@ -1,11 +1,11 @@
 // Teeth whitening entry: level, skin mask, mouth points and orientation per
 // face, each face's skin region, its teeth mask and its colour change.
-#include "engine/common.h"
+#include "core/common.h"
 #include "memory/mem.h"
 #include "skin_engine/engine_record.h"
 #include "skin_engine/pyramid/pyr_math.h"
 #include "skin_engine/retouch/teeth_white/ttw.h"
-#include "skin_engine/skin_mask.h"
+#include "skin_engine/skin_mask/skin_mask.h"
 
 namespace {
 

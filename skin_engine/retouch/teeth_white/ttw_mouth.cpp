@@ -6,7 +6,7 @@
 
 #include "memory/mem.h"
 #include "skin_engine/retouch/teeth_white/ttw.h"
-#include "skin_engine/skin_mask.h"
+#include "skin_engine/skin_mask/skin_mask.h"
 
 namespace {
 

@@ -1,6 +1,7 @@
 // The colour change of the teeth: one kernel over a layout trait (unit
 // size, where the unit's lumas and chroma lie, which luma decides, which
 // rows are walked), weighted by the bilinearly upsampled teeth mask.
+#include "core/pixel_layout.h"
 #include "skin_engine/retouch/teeth_white/ttw.h"
 
 namespace {
@@ -12,7 +13,7 @@ inline uint8_t *Row(uint8_t *base, int32_t pitch, int32_t y) { return base + sta
 enum class Rows { kHalfOpen, kInclusive, kPairsInclusive };
 
 // The change of one unit applied: lumas rise by dY, U by a, V falls by a/2
-// (toward zero) or, for the packed YUYV kernel, by a >> 1.
+// (toward zero) or, for the packed 2 x 2 kernel, by a >> 1.
 struct Unit {
     uint8_t *luma[4];
     int32_t lumaCount;
@@ -44,79 +45,50 @@ struct Yuv24Layout {
     }
 };
 
-// Y0 U Y1 V groups; a unit is the group and the one below it, decided by
-// the upper group.
-struct YuyvLayout {
-    static constexpr int32_t kStepX = 2, kStepY = 2;
-    static constexpr Rows kRows = Rows::kHalfOpen;
+// A host layout's unit: 1 << kShiftX pixels wide and `UnitRows` rows high
+// (the packed YUYV kernel takes the group below as well), decided by the
+// unit's first luma (Y0 of a packed pair) and its first chroma pair.
+template <typename L, int32_t UnitRows, Rows RowRule>
+struct HostLayout {
+    static constexpr int32_t kStepX = 1 << L::kShiftX, kStepY = UnitRows;
+    static constexpr Rows kRows = RowRule;
     static bool At(MrvImage &img, int32_t x, int32_t y, Unit *u) {
-        if (y + 1 >= img.height || x + 1 >= img.width) return false;
-        uint8_t *p = Row(img.data, img.pitch[0], y) + 2 * x, *q = p + img.pitch[0];
-        *u = {{p, p + 2, q, q + 2}, 4, {p + 1, q + 1}, {p + 3, q + 3}, 2, p, true};
-        return true;
-    }
-};
-
-// Y1 V Y0 U groups, one pair per unit, decided by Y0.
-struct Y1vy0uLayout {
-    static constexpr int32_t kStepX = 2, kStepY = 1;
-    static constexpr Rows kRows = Rows::kHalfOpen;
-    static bool At(MrvImage &img, int32_t x, int32_t y, Unit *u) {
-        if (x + 1 >= img.width) return false;
-        uint8_t *p = Row(img.data, img.pitch[0], y) + 2 * x;
-        *u = {{p, p + 2}, 2, {p + 3}, {p + 1}, 1, p + 2, false};
-        return true;
-    }
-};
-
-// 4:2:0 blocks; chroma interleaved (U first, or V first) or in two planes.
-template <int32_t kUOffset, int32_t kVOffset, bool kPlanar>
-struct Block420Layout {
-    static constexpr int32_t kStepX = 2, kStepY = 2;
-    static constexpr Rows kRows = Rows::kPairsInclusive;
-    static bool At(MrvImage &img, int32_t x, int32_t y, Unit *u) {
-        if (y + 1 >= img.height || x + 1 >= img.width) return false;
-        uint8_t *p = Row(img.plane[0], img.pitch[0], y) + x, *q = p + img.pitch[0];
-        uint8_t *cu, *cv;
-        if (kPlanar) {
-            cu = Row(img.plane[1], img.pitch[1], y / 2) + x / 2;
-            cv = Row(img.plane[2], img.pitch[2], y / 2) + x / 2;
-        } else {
-            uint8_t *c = Row(img.plane[1], img.pitch[1], y / 2) + x;
-            cu = c + kUOffset;
-            cv = c + kVOffset;
+        if (y + UnitRows - 1 >= img.height || x + kStepX - 1 >= img.width) return false;
+        *u = Unit{};
+        u->halfByShift = L::kPacked && UnitRows == 2;
+        for (int32_t r = 0; r < UnitRows; ++r) {
+            if (L::kPacked) {
+                uint8_t *p = Row(img.data, img.pitch[0], y + r) + core::PairOffset(x);
+                u->luma[u->lumaCount++] = p + L::kY0;
+                u->luma[u->lumaCount++] = p + L::kY1;
+                u->u[u->chromaCount] = p + L::kU;
+                u->v[u->chromaCount++] = p + L::kV;
+                continue;
+            }
+            uint8_t *luma = Row(img.plane[0], img.pitch[0], y + r) + x;
+            for (int32_t i = 0; i < kStepX; ++i) u->luma[u->lumaCount++] = luma + i;
+            if (r > 0) continue;
+            const int32_t cy = y >> L::kShiftY, cx = x >> L::kShiftX;
+            if (L::kInterleaved) {
+                uint8_t *c = Row(img.plane[1], img.pitch[1], cy) + 2 * cx;
+                u->u[0] = c + L::kU;
+                u->v[0] = c + L::kV;
+            } else {
+                u->u[0] = Row(img.plane[1], img.pitch[1], cy) + cx;
+                u->v[0] = Row(img.plane[2], img.pitch[2], cy) + cx;
+            }
+            u->chromaCount = 1;
         }
-        *u = {{p, p + 1, q, q + 1}, 4, {cu}, {cv}, 1, p, false};
+        u->decidingLuma = u->luma[0];
         return true;
     }
 };
 
-// 4:2:2 pairs of one row; chroma interleaved or in two planes.
-template <bool kPlanar>
-struct Pair422Layout {
-    static constexpr int32_t kStepX = 2, kStepY = 1;
-    static constexpr Rows kRows = Rows::kInclusive;
-    static bool At(MrvImage &img, int32_t x, int32_t y, Unit *u) {
-        if (y >= img.height || x + 1 >= img.width) return false;
-        uint8_t *p = Row(img.plane[0], img.pitch[0], y) + x;
-        uint8_t *cu = kPlanar ? Row(img.plane[1], img.pitch[1], y) + x / 2 : Row(img.plane[1], img.pitch[1], y) + x;
-        uint8_t *cv = kPlanar ? Row(img.plane[2], img.pitch[2], y) + x / 2 : cu + 1;
-        *u = {{p, p + 1}, 2, {cu}, {cv}, 1, p, false};
-        return true;
-    }
-};
-
-struct I444Layout {
-    static constexpr int32_t kStepX = 1, kStepY = 1;
-    static constexpr Rows kRows = Rows::kInclusive;
-    static bool At(MrvImage &img, int32_t x, int32_t y, Unit *u) {
-        if (y >= img.height || x >= img.width) return false;
-        uint8_t *p = Row(img.plane[0], img.pitch[0], y) + x;
-        uint8_t *cu = Row(img.plane[1], img.pitch[1], y) + x, *cv = Row(img.plane[2], img.pitch[2], y) + x;
-        *u = {{p}, 1, {cu}, {cv}, 1, p, false};
-        return true;
-    }
-};
+// 4:2:0 blocks take both rows of luma under one chroma pair.
+template <typename L>
+using Block420 = HostLayout<L, 2, Rows::kPairsInclusive>;
+template <typename L>
+using Full = HostLayout<L, 1, Rows::kInclusive>;
 
 struct Region {
     int32_t left, top, right, bottom;
@@ -183,14 +155,14 @@ int32_t TTW_WhitenTeeth(MrvImage *crop, const MrvPlane *mask, int32_t level) {
     r.bottom = static_cast<int32_t>(static_cast<int64_t>(mask->rect[3]) * sy) & ~1;
     const int32_t gain = TTW_Gain(level);
     switch (crop->format) {
-        case MRV_FMT_YUYV: Whiten<YuyvLayout>(*crop, *mask, r, gain); break;
-        case MRV_FMT_Y1VY0U: Whiten<Y1vy0uLayout>(*crop, *mask, r, gain); break;
-        case MRV_FMT_NV12: Whiten<Block420Layout<0, 1, false>>(*crop, *mask, r, gain); break;
-        case MRV_FMT_NV21: Whiten<Block420Layout<1, 0, false>>(*crop, *mask, r, gain); break;
-        case MRV_FMT_I420: Whiten<Block420Layout<0, 0, true>>(*crop, *mask, r, gain); break;
-        case MRV_FMT_NV16: Whiten<Pair422Layout<false>>(*crop, *mask, r, gain); break;
-        case MRV_FMT_I422: Whiten<Pair422Layout<true>>(*crop, *mask, r, gain); break;
-        case MRV_FMT_I444: Whiten<I444Layout>(*crop, *mask, r, gain); break;
+        case MRV_FMT_YUYV: Whiten<HostLayout<core::Yuyv, 2, Rows::kHalfOpen>>(*crop, *mask, r, gain); break;
+        case MRV_FMT_Y1VY0U: Whiten<HostLayout<core::Y1vy0u, 1, Rows::kHalfOpen>>(*crop, *mask, r, gain); break;
+        case MRV_FMT_NV12: Whiten<Block420<core::Nv12>>(*crop, *mask, r, gain); break;
+        case MRV_FMT_NV21: Whiten<Block420<core::Nv21>>(*crop, *mask, r, gain); break;
+        case MRV_FMT_I420: Whiten<Block420<core::I420>>(*crop, *mask, r, gain); break;
+        case MRV_FMT_NV16: Whiten<Full<core::Nv16>>(*crop, *mask, r, gain); break;
+        case MRV_FMT_I422: Whiten<Full<core::I422>>(*crop, *mask, r, gain); break;
+        case MRV_FMT_I444: Whiten<Full<core::I444>>(*crop, *mask, r, gain); break;
         default: Whiten<Yuv24Layout>(*crop, *mask, r, gain); break;
     }
     return 0;

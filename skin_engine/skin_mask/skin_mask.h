@@ -98,6 +98,12 @@ int32_t MrvPlane_BoxSmooth(MemPool *mem, MrvPlane *src, MrvPlane *dst, int32_t n
  * -1003 with dst all 0 when none (or the ellipse is empty); -201 when a
  * region could not be moved. */
 int32_t MrvSkin_FaceRegionFromMask(MemPool *mem, MrvPlane *mask, MrvPlane *dst, const LmvRect *rect);
+/* A mask of `scale` (image pixels per sample) seen at `targetScale`: a plane
+ * of (width / targetScale) x (height / targetScale) samples, sample (x, y)
+ * from mask((x * targetScale) / scale, ...), 0 past the mask, rect the whole
+ * plane. 0, -2 for a target below 1, -201. */
+int32_t MrvSkin_ResampleMask(MemPool *mem, const MrvPlane *mask, int32_t scale, int32_t targetScale, int32_t width,
+                             int32_t height, MrvPlane *out);
 /* 0, or -201 with nothing moved. */
 int32_t MrvSkin_MoveRegion(MemPool *mem, MrvPlane *src, MrvPlane *dst, int32_t x, int32_t y);
 /* Bit 0 of a sample is the visited mark: candidates are non-zero and even. */

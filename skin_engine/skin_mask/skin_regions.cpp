@@ -163,3 +163,24 @@ void MrvPlane_ClearMark(MrvPlane *plane) {
         for (int32_t x = r[0]; x < r[2]; ++x) s[x] = static_cast<uint8_t>(s[x] & 0xFE);
     }
 }
+
+int32_t MrvSkin_ResampleMask(MemPool *mem, const MrvPlane *mask, int32_t scale, int32_t targetScale, int32_t width,
+                             int32_t height, MrvPlane *out) {
+    if (targetScale < 1) return LMV_ERR_INVALID_PARAM;
+    const int32_t r = MrvPlane_Create(mem, out, width / targetScale, height / targetScale);
+    if (r != 0) return r;
+    const int64_t from = scale >= 1 ? scale : 1;
+    for (int32_t y = 0; y < out->height; y++) {
+        const int64_t my = static_cast<int64_t>(y) * targetScale / from;
+        uint8_t *row = out->data + static_cast<ptrdiff_t>(y) * out->pitch;
+        for (int32_t x = 0; x < out->width; x++) {
+            const int64_t mx = static_cast<int64_t>(x) * targetScale / from;
+            row[x] = (mx < mask->width && my < mask->height) ? mask->data[static_cast<ptrdiff_t>(my) * mask->pitch + mx]
+                                                             : 0;
+        }
+    }
+    out->rect[0] = out->rect[1] = 0;
+    out->rect[2] = out->width;
+    out->rect[3] = out->height;
+    return 0;
+}

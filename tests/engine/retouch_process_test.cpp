@@ -210,5 +210,56 @@ TEST(RetouchProcess, PortraitTeethWhitenInEveryLayout) {
     }
 }
 
+TEST(RetouchProcess, PortraitShineFallsOnForeheadAndNose) {
+    const Scene scene = Portrait();
+    const auto &p = scene.points;
+    int browTop = 1 << 30;
+    for (int i = 19; i <= 38; ++i) browTop = std::min(browTop, p[i].y);
+    const LmvRect forehead{p[19].x, scene.rect.top, p[34].x, browTop - 2};
+    LmvRect nose{1 << 30, 1 << 30, -(1 << 30), -(1 << 30)};
+    for (int i = 63; i <= 74; ++i) {
+        nose.left = std::min(nose.left, p[i].x - 2);
+        nose.top = std::min(nose.top, p[i].y - 2);
+        nose.right = std::max(nose.right, p[i].x + 3);
+        nose.bottom = std::max(nose.bottom, p[i].y + 3);
+    }
+    std::vector<Yuv444> outs;
+    for (const uint32_t format : {LMV_FMT_NV12, LMV_FMT_YUYV}) {
+        SCOPED_TRACE(FormatName(format));
+        const OneFeatureRun run(scene, format, [](LmvParam &q) { q.removeShine.state = LMV_STATE_ENABLED; });
+        run.ExpectStep(" 5----Face(0) RemoveShine OK!", "Error: TAS_Antishine");
+        EXPECT_GT(run.ChangedOutside({}, false), 0);
+        EXPECT_EQ(run.ChangedOutside({scene.rect}, false), 0);
+        for (const LmvRect &box : {forehead, nose}) {
+            int64_t changed = 0, delta = 0;
+            int peakBefore = 0, peakAfter = 0;
+            for (int y = box.top; y < box.bottom; ++y)
+                for (int x = box.left; x < box.right; ++x) {
+                    const int a = run.before.At(x, y).y, b = run.after.At(x, y).y;
+                    peakBefore = std::max(peakBefore, a);
+                    peakAfter = std::max(peakAfter, b);
+                    if (a != b) ++changed, delta += b - a;
+                }
+            EXPECT_GT(changed, 0) << box.left << "," << box.top;
+            EXPECT_LT(delta, 0) << box.left << "," << box.top;
+            EXPECT_LE(peakAfter, peakBefore) << box.left << "," << box.top;
+            if (format == LMV_FMT_YUYV)
+                std::printf("shine box (%d,%d,%d,%d): %lld changed, luma sum %lld, peak %d -> %d\n", box.left,
+                            box.top, box.right, box.bottom, static_cast<long long>(changed),
+                            static_cast<long long>(delta), peakBefore, peakAfter);
+        }
+    }
+    // The level in the parameter record is not used: 0 and 100 give the same bytes.
+    const OneFeatureRun low(scene, LMV_FMT_YUYV, [](LmvParam &q) {
+        q.removeShine.state = LMV_STATE_ENABLED;
+        q.removeShine.level = 0;
+    });
+    const OneFeatureRun high(scene, LMV_FMT_YUYV, [](LmvParam &q) {
+        q.removeShine.state = LMV_STATE_ENABLED;
+        q.removeShine.level = 100;
+    });
+    EXPECT_EQ(low.after.y, high.after.y);
+}
+
 }  // namespace
 }  // namespace ternavo_test

@@ -51,20 +51,8 @@ int32_t TSS_SkinSoften(MrvEngine *engine, MrvImage *srcIn, MrvImage *dstIn, int3
             const MrvPlane &m = engine->mask;
             const int32_t sp = core::DetectionScale((uint32_t)src.width, (uint32_t)src.height);
             MrvPlane own{};
-            r = MrvPlane_Create(engine->mem, &own, src.width / sp, src.height / sp);
+            r = MrvSkin_ResampleMask(engine->mem, &m, engine->maskScale, sp, src.width, src.height, &own);
             if (r == 0) {
-                const int64_t from = s >= 1 ? s : 1;
-                for (int32_t y = 0; y < own.height; y++) {
-                    const int64_t my = (int64_t)y * sp / from;
-                    uint8_t *out = own.data + (ptrdiff_t)y * own.pitch;
-                    for (int32_t x = 0; x < own.width; x++) {
-                        const int64_t mx = (int64_t)x * sp / from;
-                        out[x] = (mx < m.width && my < m.height) ? m.data[(ptrdiff_t)my * m.pitch + mx] : 0;
-                    }
-                }
-                own.rect[0] = own.rect[1] = 0;
-                own.rect[2] = own.width;
-                own.rect[3] = own.height;
                 r = TSS_SoftenSkinRegions(engine, &own, sp, &src, &dst);
                 MrvPlane_Free(engine->mem, &own);
             }

@@ -80,9 +80,9 @@ TEST(SkinEngine, InitFailuresAlwaysWriteTheRecord) {
         });
 }
 
-TEST(SkinEngine, VersionsThroughTheExports) {
-    EXPECT_EQ(LMV_GetMorvaneVersion(), MRV_GetVersion());
-    EXPECT_EQ(LMV_GetOrlameVersion(), MRV_GetDermalyxVersion());
+// The engine's exports of these records are checked with the engine
+// (tests/engine/version_test.cpp).
+TEST(SkinEngine, VersionRecords) {
     EXPECT_EQ(MRV_GetDermalyxVersion(), DLX_GetVersion());
     const LmvVersion *m = MRV_GetVersion();
     EXPECT_EQ(m->major, 3);

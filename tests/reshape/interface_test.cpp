@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <optional>
 
 #include "tests/reshape/reshape_fixture.h"
@@ -174,6 +175,18 @@ TEST(ReshapeInterface, HostPointsAndRectanglesUnchanged) {
     }
 }
 
+// A sweep of Transform: each run on a new handle of `mode` at full intensity
+// in `pool`, after `reset` has laid out the run's picture and faces; the
+// sweep ends at the first run that succeeds, and a failure is 4.
+ternavo_test::SweepOptions TransformSweep(TestPool &pool, int32_t mode, RnvHandle *&h,
+                                          const std::function<void()> &reset) {
+    return {.stopAtSuccess = true, .pool = &pool, .results = {0, 4}, .setup = [&pool, mode, &h, reset] {
+                ASSERT_EQ(RnvCore_Init(&kRnvVariantRenuvo, pool.get(), mode, &h), 0);
+                RnvCore_SetIntensity(h, 100);
+                reset();
+            }};
+}
+
 // A failed Transform must not leave its face's regions for the next one.
 TEST(ReshapeInterface, StaleNodesAreNeverRedone) {
     const auto first = MoveFace(LoadSyntheticFace(), 0.5, -40, 0);
@@ -191,17 +204,12 @@ TEST(ReshapeInterface, StaleNodesAreNeverRedone) {
         LmvRect rect = first.rect;
         RnvFaces faces = {&rect, nullptr, 1, pts.data(), 95};
         SweepAllocationFailures(
-            {.stopAtSuccess = true,
-             .pool = &pool,
-             .results = {0, 4},
-             .setup =
-                 [&] {
-                     ASSERT_EQ(RnvCore_Init(&kRnvVariantRenuvo, pool.get(), mode, &h), 0);
-                     RnvCore_SetIntensity(h, 100);
-                     pts = first.points;
-                     rect = first.rect;
-                     scratch.emplace(firstPicture);
-                 }},
+            TransformSweep(pool, mode, h,
+                           [&] {
+                               pts = first.points;
+                               rect = first.rect;
+                               scratch.emplace(firstPicture);
+                           }),
             [&] { return RnvCore_Transform(&kRnvVariantRenuvo, h, &scratch->img, &faces, nullptr); },
             [&](const SweepRun &) {
                 Picture p = pic;
@@ -252,18 +260,13 @@ TEST(ReshapeInterface, FailureSweeps) {
                     LmvRect rect = sf.rect;
                     RnvFaces faces = {&rect, nullptr, 1, pts.data(), 95};
                     const int64_t k = SweepAllocationFailures(
-                        {.stopAtSuccess = true,
-                         .pool = &pool,
-                         .results = {0, 4},
-                         .setup =
-                             [&] {
-                                 ASSERT_EQ(RnvCore_Init(&kRnvVariantRenuvo, pool.get(), mode, &h), 0);
-                                 RnvCore_SetIntensity(h, 100);
-                                 img = base;
-                                 out = Picture(320, 240, format);
-                                 pts = sf.points;
-                                 rect = sf.rect;
-                             }},
+                        TransformSweep(pool, mode, h,
+                                       [&] {
+                                           img = base;
+                                           out = Picture(320, 240, format);
+                                           pts = sf.points;
+                                           rect = sf.rect;
+                                       }),
                         [&] {
                             return RnvCore_Transform(&kRnvVariantRenuvo, h, &img.img, &faces,
                                                      separate ? &out.img : nullptr);

@@ -146,15 +146,12 @@ TEST_F(Bridge, EveryAllocationFailure) {
         HostImage host = Pack(s.pic, format);
         std::vector<uint8_t> ref;
         std::optional<Engine> e;
-        SweepAllocationFailures(
-            {.first = 0,
-             .results = {0, LMV_ERR_NO_MEMORY, DLX_ERR_NOMEM},
-             .setup =
-                 [&] {
-                     e.emplace(MRV_CFG_DLX_MASK);
-                     e->SetInput(*host.get(), s.Rects(), s.Groups());
-                 }},
-            [&] { return e->Detect(); },
+        SweepDetection(
+            e,
+            [&] {
+                e.emplace(MRV_CFG_DLX_MASK);
+                e->SetInput(*host.get(), s.Rects(), s.Groups());
+            },
             [&](const SweepRun &run) {
                 if (run.k == 0) {
                     ASSERT_EQ(run.result, 0);

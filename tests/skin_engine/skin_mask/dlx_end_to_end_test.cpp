@@ -372,20 +372,17 @@ void SweepDetection(MrvConfig config, uint32_t format, int cheekFloor) {
     std::vector<uint8_t> ref;
     int64_t total = 0, failed = 0, diluted = 0;
     std::optional<Engine> e;
-    SweepAllocationFailures(
-        {.first = 0,
-         .results = {0, LMV_ERR_NO_MEMORY, DLX_ERR_NOMEM},
-         .setup =
-             [&] {
-                 e.emplace(config, 32u << 20);
-                 ASSERT_EQ(e->init(), 0);
-                 if (config == kTracked) {
-                     ASSERT_EQ(e->SetInput(h0.image, {base.rect}, g0), 0);
-                     ASSERT_EQ(e->Detect(), 0);
-                 }
-                 ASSERT_EQ(e->SetInput(h1.image, {next.rect}, g1), 0);
-             }},
-        [&] { return e->Detect(); },
+    SweepDetection(
+        e,
+        [&] {
+            e.emplace(config, 32u << 20);
+            ASSERT_EQ(e->init(), 0);
+            if (config == kTracked) {
+                ASSERT_EQ(e->SetInput(h0.image, {base.rect}, g0), 0);
+                ASSERT_EQ(e->Detect(), 0);
+            }
+            ASSERT_EQ(e->SetInput(h1.image, {next.rect}, g1), 0);
+        },
         [&](const SweepRun &run) {
             if (run.k == 0) {
                 ASSERT_EQ(run.result, 0);

@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # Sets up a fresh Debian machine if needed, builds, and runs every test:
 # the normal build, then AddressSanitizer + UndefinedBehaviorSanitizer, then
-# ThreadSanitizer over the tests labelled "threads".
+# ThreadSanitizer over the tests labelled "threads", then the whole suite
+# cross-built for arm64 and run under qemu-aarch64 (output bytes must not
+# depend on the architecture).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-./scripts/setup.sh
+./scripts/setup.sh arm64
 
 jobs=$(nproc)
 run_preset() {
@@ -22,3 +24,4 @@ run_preset asan
 if grep -rqs 'LABELS threads' tests; then
     run_preset tsan
 fi
+run_preset arm64

@@ -9,6 +9,7 @@
 
 #include "engine/engine.h"
 #include "skin_engine/engine_record.h"
+#include "tests/engine/step_checks.h"
 #include "tests/support/face_painter.h"
 #include "tests/support/images.h"
 #include "tests/support/log_capture.h"
@@ -21,25 +22,6 @@ int Count(const std::string &text, const std::string &needle) {
     int n = 0;
     for (size_t at = text.find(needle); at != std::string::npos; at = text.find(needle, at + 1)) ++n;
     return n;
-}
-
-// Changed luma inside and outside the face's neighbourhood (the rect grown by
-// half its size each way: the segmentation's region box lies within it).
-struct Changes {
-    int64_t near = 0, far = 0;
-};
-
-Changes Compare(const HostImage &src, const HostImage &dst, const LmvRect &r) {
-    const Yuv444 before = Unpack(src.image), after = Unpack(dst.image);
-    const int mx = (r.right - r.left) / 2, my = (r.bottom - r.top) / 2;
-    Changes c;
-    for (int y = 0; y < before.height; ++y)
-        for (int x = 0; x < before.width; ++x) {
-            if (before.At(x, y).y == after.At(x, y).y) continue;
-            const bool near = x >= r.left - mx && x < r.right + mx && y >= r.top - my && y < r.bottom + my;
-            ++(near ? c.near : c.far);
-        }
-    return c;
 }
 
 struct Case {
@@ -111,6 +93,7 @@ TEST_P(DlxProcess, SkinMaskStepUsesTheSegmentation) {
             EXPECT_EQ(Count(text, "**----Face(0) Skin Mask Detect OK!"), 1) << text;
             EXPECT_EQ(Count(text, "Error: MRV_SkinMaskDetect"), 0) << text;
             EXPECT_EQ(Count(text, " 6----Face(0) SkinSoften OK!"), 1) << text;
+            ExpectStepsReported(log.messages(), param, c.format);
             // The mask the step built, read from the face's skin engine
             // (LMV_GetSkinMask is not built): the moved face covered, the
             // blue background clear.
@@ -131,8 +114,9 @@ TEST_P(DlxProcess, SkinMaskStepUsesTheSegmentation) {
             for (LmvPoint bg : {LmvPoint{20, 20}, LmvPoint{620, 20}, LmvPoint{20, 460}, LmvPoint{620, 460},
                                 LmvPoint{100, 240}, LmvPoint{540, 240}})
                 EXPECT_EQ(at(bg.x, bg.y), 0) << bg.x << "," << bg.y;
-            // Whatever the enabled steps do stays near the face.
-            const Changes ch = Compare(sources[static_cast<size_t>(i)], dst, faces.rect[0]);
+            // Softening changed the face, and nothing stays away from it.
+            const LumaChanges ch = CompareLuma(sources[static_cast<size_t>(i)].image, dst.image, faces.rect[0]);
+            EXPECT_GT(ch.near, 0);
             EXPECT_EQ(ch.far, 0);
             std::printf("[process %s %s frame %d] cheeks min %d, changed luma near the face %lld, elsewhere %lld\n",
                         tracked ? "tracked" : "one-shot", FormatName(c.format), i, cheeks,

@@ -4,6 +4,7 @@
 
 #include "engine/engine.h"
 #include "tests/support/failure_hook.h"
+#include "tests/support/failure_sweep.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/pool_inspector.h"
 
@@ -68,30 +69,19 @@ TEST(EngineLife, CreateCopiesParamsAndZeroesTheRest) {
 
 TEST(EngineLife, EveryFailedAllocationGivesNoMemoryAndReleasesWhole) {
     for (bool onPool : {false, true}) {
-        for (int64_t k = 1;; ++k) {
-            TestPool pool(64 * 1024);
-            MemPool *mem = onPool ? pool.get() : nullptr;
-            LmvEngine *engine = reinterpret_cast<LmvEngine *>(0x1);
-            int32_t rc;
-            int64_t made;
-            {
-                FailureScope fail(k);
-                rc = LMV_Create(mem, nullptr, &engine);
-                made = ternavo_test::AllocationCount();
-            }
-            SCOPED_TRACE(k);
-            if (k == 1) {
-                EXPECT_EQ(engine, nullptr);
-            }
-            if (k <= made) {
-                EXPECT_EQ(rc, LMV_ERR_NO_MEMORY);
-            } else {
-                EXPECT_EQ(rc, 0);
-            }
-            EXPECT_EQ(LMV_Release(engine), 0);
-            EXPECT_TRUE(pool.Whole());
-            if (k > made) break;
-        }
+        TestPool pool(64 * 1024);
+        MemPool *mem = onPool ? pool.get() : nullptr;
+        LmvEngine *engine = nullptr;
+        ternavo_test::SweepAllocationFailures(
+            {.pool = &pool, .setup = [&] { engine = reinterpret_cast<LmvEngine *>(0x1); }},
+            [&] { return LMV_Create(mem, nullptr, &engine); },
+            [&](const ternavo_test::SweepRun &run) {
+                if (run.k == 1) {
+                    EXPECT_EQ(engine, nullptr);
+                }
+                EXPECT_EQ(run.result, run.Reached() ? LMV_ERR_NO_MEMORY : 0);
+                EXPECT_EQ(LMV_Release(engine), 0);
+            });
     }
 }
 

@@ -5,7 +5,7 @@
 #include "engine/face_setup.h"
 #include "engine/image_records.h"
 #include "tests/engine/flow_fixture.h"
-#include "tests/support/failure_hook.h"
+#include "tests/support/failure_sweep.h"
 
 namespace ternavo_test {
 namespace {
@@ -350,19 +350,15 @@ TEST(FaceSetupPools, ResetSweepOfFailedAllocationsLeavesThePoolWhole) {
     ResetRecorder();
     FaceSet set(3);
     HostImage image = Pack(Yuv444(16, 16), LMV_FMT_I422);
-    for (int64_t k = 1; k <= 12; ++k) {
-        TestPool pool(1u << 20);
-        LmvEngine *engine = nullptr;
-        ASSERT_EQ(LMV_Create(pool.get(), nullptr, &engine), 0);
-        int32_t rc;
-        {
-            FailureScope fail(k);
-            rc = LMV_ResetFaceInImage(engine, image.get(), &set.faces, set.keyPoints(), nullptr, nullptr, 0);
-        }
-        EXPECT_TRUE(rc == 0 || rc == LMV_ERR_NO_MEMORY) << k;
-        LMV_Release(engine);
-        EXPECT_TRUE(pool.Whole()) << k;
-    }
+    TestPool pool(1u << 20);
+    LmvEngine *engine = nullptr;
+    SweepAllocationFailures(
+        {.last = 12,
+         .pool = &pool,
+         .results = {0, LMV_ERR_NO_MEMORY},
+         .setup = [&] { ASSERT_EQ(LMV_Create(pool.get(), nullptr, &engine), 0); }},
+        [&] { return LMV_ResetFaceInImage(engine, image.get(), &set.faces, set.keyPoints(), nullptr, nullptr, 0); },
+        [&](const SweepRun &) { LMV_Release(engine); });
 }
 
 }  // namespace

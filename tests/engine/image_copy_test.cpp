@@ -1,5 +1,4 @@
-// The whole-image copy of processing and LMV_Process end to end on the real
-// libraries (steps whose subsystems are not built log their failure).
+// The whole-image copy of processing.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -7,9 +6,6 @@
 #include "engine/engine.h"
 #include "engine/image_records.h"
 #include "tests/support/images.h"
-#include "tests/support/keypoint_file.h"
-#include "tests/support/log_capture.h"
-#include "tests/support/pool_inspector.h"
 
 namespace ternavo_test {
 namespace {
@@ -87,70 +83,6 @@ TEST(StrFind, FirstOccurrenceOrMinusOne) {
     EXPECT_EQ(_StrFind("", "actual"), -1);
     EXPECT_EQ(_StrFind("actual", ""), -1);
     EXPECT_EQ(_StrFind(nullptr, "a"), -1);
-}
-
-// The real libraries: with the subsystems that are not built yet every
-// enabled step logs its failure, processing goes on and the destination holds
-// the copy.
-TEST(ProcessEndToEnd, PortraitThroughEveryStep) {
-    const auto faces = ReadKeyPointFile(TestDataPath("portrait.95.txt"));
-    ASSERT_FALSE(faces.empty());
-    const Yuv444 picture = ReadPpm(TestDataPath("portrait.ppm"));
-    ASSERT_GT(picture.width, 0);
-    TestPool pool(8u << 20);
-    {
-        LogCapture log;
-        LmvEngine *engine = nullptr;
-        ASSERT_EQ(LMV_Create(pool.get(), nullptr, &engine), 0);
-        for (uint32_t format : {LMV_FMT_YUYV, LMV_FMT_NV12, LMV_FMT_I420}) {
-            const HostImage src = Pack(picture, format, 4);
-            HostImage dst = Pack(Yuv444(picture.width, picture.height), format, 0);
-            LmvFaces lf{};
-            lf.count = 1;
-            lf.rect[0] = faces[0].rect;
-            lf.roll[0] = faces[0].roll;
-            std::vector<LmvPoint> points = faces[0].points;
-            LmvPointGroup group = {points.data(), 95};
-            LmvParam param;
-            LmvOutInfo info{};
-            ASSERT_EQ(LMV_ResetFaceInImage(engine, src.get(), &lf, &group, &param, &info, 0), 0);
-            EXPECT_EQ(info.faceCount, 1);
-            for (uint32_t *state : {&param.deblemish.state, &param.skinSoften.state, &param.lipstick.state,
-                                    &param.eyeShadow.state, &param.slenderFace.state, &param.skinBright.state})
-                *state = 1;
-            std::vector<int32_t> seen;
-            auto progress = [](int32_t percent, int32_t, void *user) -> int32_t {
-                static_cast<std::vector<int32_t> *>(user)->push_back(percent);
-                return 0;
-            };
-            ASSERT_EQ(LMV_Process(engine, src.get(), &param, nullptr, dst.get(), progress, &seen), 0);
-            EXPECT_EQ(seen.size(), 26u);
-            // Only the built steps change pixels, and only around the face: the
-            // slender-face warp narrows the lower face of packed images (the
-            // reshape library takes no planar layout).
-            const Yuv444 before = Unpack(src.image), after = Unpack(dst.image);
-            const LmvRect &r = lf.rect[0];
-            const int mx = (r.right - r.left) / 2, my = (r.bottom - r.top) / 2;
-            int64_t changedInside = 0, changedOutside = 0;
-            for (int y = 0; y < before.height; ++y)
-                for (int x = 0; x < before.width; ++x) {
-                    const bool same = before.At(x, y).y == after.At(x, y).y;
-                    const bool near = x >= r.left - mx && x < r.right + mx && y >= r.top - my && y < r.bottom + my;
-                    (near ? changedInside : changedOutside) += same ? 0 : 1;
-                }
-            if (format == LMV_FMT_YUYV) {
-                EXPECT_GT(changedInside, 0);
-            } else {
-                EXPECT_EQ(changedInside, 0);
-            }
-            EXPECT_EQ(changedOutside, 0);
-            EXPECT_EQ(LMV_DrawFeaturePoints(engine, dst.get()), 1);
-        }
-        EXPECT_TRUE(log.Contains(" 6----Face(0) SkinSoften OK!"));
-        EXPECT_TRUE(log.Contains("Process all features...\n"));
-        LMV_Release(engine);
-    }
-    EXPECT_TRUE(pool.Whole());
 }
 
 }  // namespace

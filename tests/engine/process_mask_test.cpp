@@ -8,6 +8,7 @@
 
 #include "engine/engine.h"
 #include "skin_engine/engine_record.h"
+#include "tests/engine/step_checks.h"
 #include "tests/support/face_painter.h"
 #include "tests/support/images.h"
 #include "tests/support/keypoint_file.h"
@@ -94,6 +95,7 @@ TEST(ProcessSkinMask, DetectsOnTheSyntheticFaceAndThePortrait) {
                 EXPECT_EQ(LMV_Process(engine, src.get(), nullptr, nullptr, dst.get(), nullptr, nullptr), 0);
                 EXPECT_TRUE(log.Contains("**----Face(0) Skin Mask Detect OK!"));
                 EXPECT_FALSE(log.Contains("Error: MRV_SkinMaskDetect"));
+                ExpectStepsReported(log.messages(), engine->param, format);
                 // The mask the step left with the face's skin engine covers the face.
                 ASSERT_NE(engine->mrv[0], nullptr);
                 ASSERT_NE(engine->mrv[0]->mask.data, nullptr);

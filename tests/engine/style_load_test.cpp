@@ -3,12 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "engine/style.h"
 #include "makeup/toolkit/model_validate.h"
 #include "tests/engine/style_fixture.h"
-#include "tests/support/failure_hook.h"
+#include "tests/support/failure_sweep.h"
 #include "tests/support/log_capture.h"
 
 namespace ternavo_test {
@@ -395,21 +396,18 @@ TEST_P(StyleLoad, AllocationFailureDropsTheModelNotTheLoad) {
     StyleStream s;
     s.Add(brow).Add(StyleItem(3, 1, 70));
     const uint64_t before = engine.used();
-    for (int64_t k = 1; k <= 3; ++k) {  // anchors, plane 0, plane 1
-        LogCapture log;
-        int32_t rc;
-        {
-            FailureScope fail(k);
-            rc = engine.Load(s, &out);
-        }
-        EXPECT_EQ(rc, 0);
-        EXPECT_TRUE(log.Contains("Error: _ParseConfigItem=-201!!!\n"));
-        EXPECT_EQ(engine.slot(1).model.format, 0u);
-        EXPECT_EQ(out.eyeBrow.model, nullptr);
-        EXPECT_EQ(out.eyeBrow.colour, 0x77u);
-        EXPECT_EQ(out.eyeBright.level, 70);
-        EXPECT_EQ(engine.used(), before);
-    }
+    std::optional<LogCapture> log;
+    SweepAllocationFailures(  // anchors, plane 0, plane 1
+        {.last = 3, .results = {0}, .setup = [&] { log.emplace(); }}, [&] { return engine.Load(s, &out); },
+        [&](const SweepRun &) {
+            EXPECT_TRUE(log->Contains("Error: _ParseConfigItem=-201!!!\n"));
+            EXPECT_EQ(engine.slot(1).model.format, 0u);
+            EXPECT_EQ(out.eyeBrow.model, nullptr);
+            EXPECT_EQ(out.eyeBrow.colour, 0x77u);
+            EXPECT_EQ(out.eyeBright.level, 70);
+            EXPECT_EQ(engine.used(), before);
+            log.reset();
+        });
 }
 
 }  // namespace

@@ -4,11 +4,12 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <set>
 
 #include "makeup/toolkit/model_validate.h"
 #include "tests/engine/style_fixture.h"
-#include "tests/support/failure_hook.h"
+#include "tests/support/failure_sweep.h"
 
 namespace ternavo_test {
 namespace {
@@ -86,23 +87,17 @@ TEST(StyleSweep, CorruptSizeWordsFailClosed) {
 TEST(StyleSweep, EveryFailedAllocationStillLoads) {
     const StyleStream s = RichStyleStream();
     for (bool onPool : {true, false}) {
-        for (int64_t k = 1;; ++k) {
-            StyleEngine engine(onPool);
-            LmvParam out{};
-            int32_t rc;
-            int64_t made;
-            {
-                FailureScope fail(k);
-                rc = engine.Load(s, &out);
-                made = AllocationCount();
-            }
-            EXPECT_EQ(rc, 0) << "k " << k;
-            ExpectSlotsValid(engine);
-            if (made < k) {
-                EXPECT_GT(k, 20) << "the stream allocates for every model";
-                break;
-            }
-        }
+        std::optional<StyleEngine> engine;
+        LmvParam out{};
+        const int64_t k = SweepAllocationFailures(
+            {.results = {0},
+             .setup =
+                 [&] {
+                     engine.emplace(onPool);
+                     out = LmvParam{};
+                 }},
+            [&] { return engine->Load(s, &out); }, [&](const SweepRun &) { ExpectSlotsValid(*engine); });
+        EXPECT_GT(k, 20) << "the stream allocates for every model";
     }
 }
 

@@ -3,18 +3,21 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
+#include <optional>
 
 #include "tests/reshape/reshape_fixture.h"
-#include "tests/support/failure_hook.h"
+#include "tests/support/failure_sweep.h"
 #include "tests/support/pool_inspector.h"
 
 namespace {
 
 using namespace rnv_test;
-using ternavo_test::FailureScope;
 using ternavo_test::LoadSyntheticFace;
 using ternavo_test::MoveFace;
 using ternavo_test::RotateFace;
+using ternavo_test::SweepAllocationFailures;
+using ternavo_test::SweepRun;
 using ternavo_test::TestPool;
 
 TEST(ReshapeInterface, InitAndIntensity) {
@@ -172,6 +175,18 @@ TEST(ReshapeInterface, HostPointsAndRectanglesUnchanged) {
     }
 }
 
+// A sweep of Transform: each run on a new handle of `mode` at full intensity
+// in `pool`, after `reset` has laid out the run's picture and faces; the
+// sweep ends at the first run that succeeds, and a failure is 4.
+ternavo_test::SweepOptions TransformSweep(TestPool &pool, int32_t mode, RnvHandle *&h,
+                                          const std::function<void()> &reset) {
+    return {.stopAtSuccess = true, .pool = &pool, .results = {0, 4}, .setup = [&pool, mode, &h, reset] {
+                ASSERT_EQ(RnvCore_Init(&kRnvVariantRenuvo, pool.get(), mode, &h), 0);
+                RnvCore_SetIntensity(h, 100);
+                reset();
+            }};
+}
+
 // A failed Transform must not leave its face's regions for the next one.
 TEST(ReshapeInterface, StaleNodesAreNeverRedone) {
     const auto first = MoveFace(LoadSyntheticFace(), 0.5, -40, 0);
@@ -180,49 +195,52 @@ TEST(ReshapeInterface, StaleNodesAreNeverRedone) {
     for (int32_t mode : {3, 5, 6}) {
         Picture expected = pic;
         ASSERT_EQ(RunMode(kRnvVariantRenuvo, nullptr, mode, 100, &expected.img, {FaceOf(second)}), 0);
-        for (int64_t k = 1;; ++k) {
-            TestPool pool(16 << 20);
-            RnvHandle *h = nullptr;
-            ASSERT_EQ(RnvCore_Init(&kRnvVariantRenuvo, pool.get(), mode, &h), 0);
-            RnvCore_SetIntensity(h, 100);
-            auto pts = first.points;
-            LmvRect rect = first.rect;
-            RnvFaces faces = {&rect, nullptr, 1, pts.data(), 95};
-            Picture scratch = FromYuv(PaintedFace(first), 3);
-            int32_t rc;
-            {
-                FailureScope fail(k);
-                rc = RnvCore_Transform(&kRnvVariantRenuvo, h, &scratch.img, &faces, nullptr);
-            }
-            Picture p = pic;
-            auto pts2 = second.points;
-            LmvRect rect2 = second.rect;
-            RnvFaces faces2 = {&rect2, nullptr, 1, pts2.data(), 95};
-            ASSERT_EQ(RnvCore_Transform(&kRnvVariantRenuvo, h, &p.img, &faces2, nullptr), 0);
-            EXPECT_TRUE(p == expected) << "mode " << mode << " k " << k;
-            RnvCore_UnInit(h);
-            EXPECT_TRUE(pool.Whole());
-            if (rc == 0) break;
-            ASSERT_EQ(rc, 4) << "mode " << mode << " k " << k;
-        }
+        SCOPED_TRACE(testing::Message() << "mode " << mode);
+        TestPool pool(16 << 20);
+        RnvHandle *h = nullptr;
+        const Picture firstPicture = FromYuv(PaintedFace(first), 3);
+        std::optional<Picture> scratch;
+        auto pts = first.points;
+        LmvRect rect = first.rect;
+        RnvFaces faces = {&rect, nullptr, 1, pts.data(), 95};
+        SweepAllocationFailures(
+            TransformSweep(pool, mode, h,
+                           [&] {
+                               pts = first.points;
+                               rect = first.rect;
+                               scratch.emplace(firstPicture);
+                           }),
+            [&] { return RnvCore_Transform(&kRnvVariantRenuvo, h, &scratch->img, &faces, nullptr); },
+            [&](const SweepRun &) {
+                Picture p = pic;
+                auto pts2 = second.points;
+                LmvRect rect2 = second.rect;
+                RnvFaces faces2 = {&rect2, nullptr, 1, pts2.data(), 95};
+                ASSERT_EQ(RnvCore_Transform(&kRnvVariantRenuvo, h, &p.img, &faces2, nullptr), 0);
+                EXPECT_TRUE(p == expected);
+                RnvCore_UnInit(h);
+            });
     }
 }
 
 TEST(ReshapeInterface, FailureSweeps) {
-    for (int64_t k = 1; k <= 6; ++k) {
+    {
         TestPool pool(1 << 20);
-        RnvHandle *h = reinterpret_cast<RnvHandle *>(0x99);
-        {
-            FailureScope fail(k);
-            const int32_t rc = RnvCore_Init(&kRnvVariantRenuvo, pool.get(), 3, &h);
-            if (rc == 0) {
-                RnvCore_UnInit(h);
-                break;
-            }
-            EXPECT_EQ(rc, 4) << k;
-        }
-        EXPECT_EQ(h, reinterpret_cast<RnvHandle *>(0x99));
-        EXPECT_TRUE(pool.Whole());
+        RnvHandle *h = nullptr;
+        SweepAllocationFailures(
+            {.last = 6,
+             .stopAtSuccess = true,
+             .pool = &pool,
+             .results = {0, 4},
+             .setup = [&] { h = reinterpret_cast<RnvHandle *>(0x99); }},
+            [&] { return RnvCore_Init(&kRnvVariantRenuvo, pool.get(), 3, &h); },
+            [&](const SweepRun &run) {
+                if (run.result == 0) {
+                    RnvCore_UnInit(h);
+                } else {
+                    EXPECT_EQ(h, reinterpret_cast<RnvHandle *>(0x99));
+                }
+            });
     }
     // A half-size face on a quarter-size picture keeps the sweep short.
     const auto small = MoveFace(LoadSyntheticFace(), 0.5, 0, 0);
@@ -234,27 +252,26 @@ TEST(ReshapeInterface, FailureSweeps) {
             const Picture base = FromYuv(painted, format);
             for (int32_t mode = 1; mode <= 6; ++mode) {
                 for (bool separate : {false, true}) {
-                    int64_t k = 1;
-                    for (;; ++k) {
-                        TestPool pool(8 << 20);
-                        RnvHandle *h = nullptr;
-                        ASSERT_EQ(RnvCore_Init(&kRnvVariantRenuvo, pool.get(), mode, &h), 0);
-                        RnvCore_SetIntensity(h, 100);
-                        Picture img = base;
-                        Picture out(320, 240, format);
-                        auto pts = sf.points;
-                        LmvRect rect = sf.rect;
-                        RnvFaces faces = {&rect, nullptr, 1, pts.data(), 95};
-                        int32_t rc;
-                        {
-                            FailureScope fail(k);
-                            rc = RnvCore_Transform(&kRnvVariantRenuvo, h, &img.img, &faces, separate ? &out.img : nullptr);
-                        }
-                        RnvCore_UnInit(h);
-                        EXPECT_TRUE(pool.Whole());
-                        if (rc == 0) break;
-                        ASSERT_EQ(rc, 4) << "mode " << mode << " format " << format << " roll " << roll << " k " << k;
-                    }
+                    SCOPED_TRACE(testing::Message() << "mode " << mode << " format " << format << " roll " << roll);
+                    TestPool pool(8 << 20);
+                    RnvHandle *h = nullptr;
+                    Picture img, out;
+                    auto pts = sf.points;
+                    LmvRect rect = sf.rect;
+                    RnvFaces faces = {&rect, nullptr, 1, pts.data(), 95};
+                    const int64_t k = SweepAllocationFailures(
+                        TransformSweep(pool, mode, h,
+                                       [&] {
+                                           img = base;
+                                           out = Picture(320, 240, format);
+                                           pts = sf.points;
+                                           rect = sf.rect;
+                                       }),
+                        [&] {
+                            return RnvCore_Transform(&kRnvVariantRenuvo, h, &img.img, &faces,
+                                                     separate ? &out.img : nullptr);
+                        },
+                        [&](const SweepRun &) { RnvCore_UnInit(h); });
                     if (mode != 6 || format == 3) {
                         EXPECT_GT(k, 2) << "mode " << mode << " format " << format;
                     }

@@ -1,10 +1,11 @@
 // Region builders and the deformation map.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <random>
 
 #include "tests/reshape/reshape_fixture.h"
-#include "tests/support/failure_hook.h"
+#include "tests/support/failure_sweep.h"
 
 namespace {
 
@@ -72,19 +73,23 @@ TEST(ReshapeRegions, CheekLiftAndBox) {
 }
 
 TEST(ReshapeRegions, CheekPointsRestoredWhenAllocationFails) {
-    for (int64_t k = 1; k <= 12; ++k) {
-        WorkedFace f;
-        const int32_t y16 = f.fp.slot[16].y, y17 = f.fp.slot[17].y;
-        int32_t rc;
-        {
-            ternavo_test::FailureScope fail(k);
-            rc = BuildModeRegions(nullptr, &f.set, 5, f.fp.usable);
-        }
-        EXPECT_EQ(f.fp.slot[16].y, y16) << k;
-        EXPECT_EQ(f.fp.slot[17].y, y17) << k;
-        if (rc == 0) break;
-        EXPECT_EQ(rc, 4);
-    }
+    std::optional<WorkedFace> f;
+    int32_t y16 = 0, y17 = 0;
+    ternavo_test::SweepAllocationFailures(
+        {.last = 12,
+         .stopAtSuccess = true,
+         .results = {0, 4},
+         .setup =
+             [&] {
+                 f.emplace();
+                 y16 = f->fp.slot[16].y;
+                 y17 = f->fp.slot[17].y;
+             }},
+        [&] { return BuildModeRegions(nullptr, &f->set, 5, f->fp.usable); },
+        [&](const ternavo_test::SweepRun &) {
+            EXPECT_EQ(f->fp.slot[16].y, y16);
+            EXPECT_EQ(f->fp.slot[17].y, y17);
+        });
 }
 
 Shade ShadeOver(const Picture &src, Picture &dst, LmvRect r) {

@@ -8,6 +8,7 @@
 #include "skin_engine/engine_record.h"
 #include "skin_engine/image/image.h"
 #include "tests/support/failure_hook.h"
+#include "tests/support/failure_sweep.h"
 #include "tests/support/pool_inspector.h"
 
 namespace {
@@ -61,28 +62,27 @@ TEST(SkinEngine, SegmentationHandleLivesAsLongAsTheEngine) {
 
 TEST(SkinEngine, InitFailuresAlwaysWriteTheRecord) {
     TestPool mem(1 << 20);
-    for (int64_t k = 1; k <= 12; ++k) {
-        MrvEngine *e = reinterpret_cast<MrvEngine *>(1);
-        int32_t result;
-        {
-            ternavo_test::FailureScope fail(k);
-            result = MRV_Init(mem.get(), 0, &e);
-        }
-        if (k == 1) {
-            EXPECT_EQ(result, LMV_ERR_NO_MEMORY);
-            EXPECT_EQ(e, nullptr);
-        } else {
-            EXPECT_TRUE(result == LMV_ERR_NO_MEMORY || result == -1) << k << " " << result;
-            EXPECT_NE(e, nullptr);
-        }
-        MRV_Uninit(e);
-        EXPECT_TRUE(mem.Whole()) << k;
-    }
+    MrvEngine *e = nullptr;
+    ternavo_test::SweepAllocationFailures(
+        {.last = 12,
+         .pool = &mem,
+         .results = {LMV_ERR_NO_MEMORY, -1},
+         .setup = [&] { e = reinterpret_cast<MrvEngine *>(1); }},
+        [&] { return MRV_Init(mem.get(), 0, &e); },
+        [&](const ternavo_test::SweepRun &run) {
+            if (run.k == 1) {
+                EXPECT_EQ(run.result, LMV_ERR_NO_MEMORY);
+                EXPECT_EQ(e, nullptr);
+            } else {
+                EXPECT_NE(e, nullptr);
+            }
+            MRV_Uninit(e);
+        });
 }
 
-TEST(SkinEngine, VersionsThroughTheExports) {
-    EXPECT_EQ(LMV_GetMorvaneVersion(), MRV_GetVersion());
-    EXPECT_EQ(LMV_GetOrlameVersion(), MRV_GetDermalyxVersion());
+// The engine's exports of these records are checked with the engine
+// (tests/engine/version_test.cpp).
+TEST(SkinEngine, VersionRecords) {
     EXPECT_EQ(MRV_GetDermalyxVersion(), DLX_GetVersion());
     const LmvVersion *m = MRV_GetVersion();
     EXPECT_EQ(m->major, 3);
@@ -209,18 +209,18 @@ TEST(SkinEngine, SetInputImageRejectsFacesItCannotIndex) {
 TEST(SkinEngine, SetInputImageFailuresAreReleasedByUninit) {
     TestPool mem(1 << 20);
     MrvImage img = HostRecord();
-    for (int64_t k = 1; k <= 4; ++k) {  // rects, rolls, groups, points of face 0
-        MrvEngine *e = nullptr;
-        ASSERT_EQ(MRV_Init(mem.get(), 0, &e), 0);
-        Faces f;
-        {
-            ternavo_test::FailureScope fail(k);
-            EXPECT_EQ(MRV_SetInputImage(e, &img, &f.list), LMV_ERR_NO_MEMORY) << k;
-        }
-        EXPECT_EQ(e->faceCount, 2);
-        MRV_Uninit(e);
-        EXPECT_TRUE(mem.Whole()) << k;
-    }
+    MrvEngine *e = nullptr;
+    Faces f;
+    ternavo_test::SweepAllocationFailures(  // rects, rolls, groups, points of face 0
+        {.last = 4,
+         .pool = &mem,
+         .results = {LMV_ERR_NO_MEMORY},
+         .setup = [&] { ASSERT_EQ(MRV_Init(mem.get(), 0, &e), 0); }},
+        [&] { return MRV_SetInputImage(e, &img, &f.list); },
+        [&](const ternavo_test::SweepRun &) {
+            EXPECT_EQ(e->faceCount, 2);
+            MRV_Uninit(e);
+        });
 }
 
 struct HostMask {

@@ -1,8 +1,10 @@
 // Entry checks of both roads, output masks and the one-shot failure sweep.
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "tests/skin_segmentation/dlx_fixture.h"
-#include "tests/support/failure_hook.h"
+#include "tests/support/failure_sweep.h"
 #include "tests/support/pool_inspector.h"
 
 namespace {
@@ -158,25 +160,23 @@ TEST(OneShotRoad, FailureSweep) {
     Scene sc(false, 160, 120, 2);
     sc.faces.points.assign(2, std::vector<LmvPoint>());
     for (bool made : {false, true}) {
-        int64_t k = 1;
-        for (;; ++k) {
-            TestPool pool(32 << 20);
-            DlxHandle *h = nullptr;
-            OwnedMask mask(80, 60);
-            DlxMask empty{};
-            int32_t rc;
-            int64_t used;
-            {
-                ternavo_test::FailureScope fail(k);
-                rc = DLX_Create(pool.get(), &h);
-                if (rc == 0) rc = DLX_ComputeMask(h, sc.img.get(), sc.faces.get(), made ? &empty : mask.get());
-                used = ternavo_test::AllocationCount();
-            }
-            EXPECT_TRUE(rc == 0 || rc == DLX_ERR_NOMEM) << k << " " << rc;
-            DLX_Release(h);
-            ASSERT_TRUE(pool.Whole()) << k;
-            if (used < k) break;  // the call made fewer allocations: every one was failed once
-        }
+        TestPool pool(32 << 20);
+        DlxHandle *h = nullptr;
+        std::optional<OwnedMask> mask;
+        DlxMask empty{};
+        auto fresh = [&] {
+            h = nullptr;
+            mask.emplace(80, 60);
+            empty = DlxMask{};
+        };
+        const int64_t k = ternavo_test::SweepAllocationFailures(
+            {.pool = &pool, .results = {0, DLX_ERR_NOMEM}, .setup = fresh},
+            [&] {
+                int32_t rc = DLX_Create(pool.get(), &h);
+                if (rc == 0) rc = DLX_ComputeMask(h, sc.img.get(), sc.faces.get(), made ? &empty : mask->get());
+                return rc;
+            },
+            [&](const ternavo_test::SweepRun &) { DLX_Release(h); });
         EXPECT_GT(k, 20);
     }
 }

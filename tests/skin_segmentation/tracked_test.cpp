@@ -2,10 +2,11 @@
 // the failure sweep.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <regex>
 
 #include "tests/skin_segmentation/dlx_fixture.h"
-#include "tests/support/failure_hook.h"
+#include "tests/support/failure_sweep.h"
 #include "tests/support/pool_inspector.h"
 
 namespace {
@@ -230,31 +231,29 @@ TEST_F(Tracked, VanishedFacesLoseTheirSlots) {
 
 TEST(TrackedSweep, EveryAllocationFailsOnce) {
     Scene sc(false, 2);
-    int64_t k = 1;
-    for (;; ++k) {
-        TestPool pool(64 << 20);
-        DlxHandle *h = nullptr;
-        ASSERT_EQ(DLX_Create(pool.get(), &h), 0);
-        OwnedMask m(80, 60);
-        testing::internal::CaptureStdout();
-        ASSERT_EQ(DLX_ComputeMaskTracked(h, sc.img.get(), sc.faces.get(), m.get()), 0);
-        int32_t rc;
-        int64_t used;
-        {
-            ternavo_test::FailureScope fail(k);
-            rc = DLX_ComputeMaskTracked(h, sc.img.get(), sc.faces.get(), m.get());
-            used = ternavo_test::AllocationCount();
-        }
-        EXPECT_TRUE(rc == 0 || rc == DLX_ERR_NOMEM) << k << " " << rc;
-        // After a good call, ring entry i and rectangle entry i are the same
-        // earlier call: the rectangles lead by the current one.
-        ASSERT_EQ(DLX_ComputeMaskTracked(h, sc.img.get(), sc.faces.get(), m.get()), 0);
-        testing::internal::GetCapturedStdout();
-        EXPECT_EQ(h->rectHistoryCount - h->maskRingCount, 1) << k;
-        DLX_Release(h);
-        ASSERT_TRUE(pool.Whole()) << k;
-        if (used < k) break;
-    }
+    TestPool pool(64 << 20);
+    DlxHandle *h = nullptr;
+    std::optional<OwnedMask> m;
+    const int64_t k = ternavo_test::SweepAllocationFailures(
+        {.pool = &pool,
+         .results = {0, DLX_ERR_NOMEM},
+         .setup =
+             [&] {
+                 h = nullptr;
+                 m.emplace(80, 60);
+                 ASSERT_EQ(DLX_Create(pool.get(), &h), 0);
+                 testing::internal::CaptureStdout();
+                 ASSERT_EQ(DLX_ComputeMaskTracked(h, sc.img.get(), sc.faces.get(), m->get()), 0);
+             }},
+        [&] { return DLX_ComputeMaskTracked(h, sc.img.get(), sc.faces.get(), m->get()); },
+        [&](const ternavo_test::SweepRun &) {
+            // After a good call, ring entry i and rectangle entry i are the
+            // same earlier call: the rectangles lead by the current one.
+            ASSERT_EQ(DLX_ComputeMaskTracked(h, sc.img.get(), sc.faces.get(), m->get()), 0);
+            testing::internal::GetCapturedStdout();
+            EXPECT_EQ(h->rectHistoryCount - h->maskRingCount, 1);
+            DLX_Release(h);
+        });
     EXPECT_GT(k, 30);
 }
 

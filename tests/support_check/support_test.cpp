@@ -1,8 +1,14 @@
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
+#include <vector>
+
+#include "memory/mem.h"
 #include "tests/support/face_painter.h"
+#include "tests/support/failure_sweep.h"
 #include "tests/support/images.h"
 #include "tests/support/keypoint_file.h"
+#include "tests/support/pool_inspector.h"
 
 using namespace ternavo_test;
 
@@ -106,6 +112,70 @@ TEST(SyntheticFace, PointsLayoutsAndPaint) {
     const SyntheticFace small = MoveFace(f, 0.5, 10, 20);
     EXPECT_EQ(small.rect.left, 110);
     EXPECT_EQ(small.points[9].y, 218);
+}
+
+// A call that makes `n` allocations and frees them, failing with -1 when one
+// is refused; `leakAt` leaves that run's blocks allocated.
+int32_t Allocate(MemPool *pool, int n, int64_t leakAt, int64_t k) {
+    std::vector<void *> blocks;
+    int32_t rc = 0;
+    for (int i = 0; i < n && rc == 0; ++i) {
+        void *p = Mem_Alloc(pool, 16);
+        if (p == nullptr) rc = -1;
+        else blocks.push_back(p);
+    }
+    if (k != leakAt)
+        for (void *p : blocks) Mem_Free(pool, p);
+    return rc;
+}
+
+TEST(FailureSweep, FailsEveryAllocationOnceThenEnds) {
+    TestPool pool(4096);
+    std::vector<SweepRun> runs;
+    const int64_t last = SweepAllocationFailures(
+        {.pool = &pool, .results = {0, -1}}, [&] { return Allocate(pool.get(), 3, -1, 0); },
+        [&](const SweepRun &run) { runs.push_back(run); });
+    EXPECT_EQ(last, 4);
+    ASSERT_EQ(runs.size(), 4u);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_TRUE(runs[i].Reached()) << i;
+        EXPECT_EQ(runs[i].result, -1);
+        EXPECT_EQ(runs[i].allocations, i + 1);  // stops at the refused one
+    }
+    EXPECT_FALSE(runs[3].Reached());
+    EXPECT_EQ(runs[3].result, 0);
+    EXPECT_EQ(runs[3].allocations, 3);
+}
+
+TEST(FailureSweep, BoundsFirstRunAndSuccess) {
+    TestPool pool(4096);
+    std::vector<int64_t> ks;
+    auto record = [&](const SweepRun &run) { ks.push_back(run.k); };
+    auto call = [&] { return Allocate(pool.get(), 2, -1, 0); };
+    SweepAllocationFailures({.first = 0, .pool = &pool}, call, record);
+    EXPECT_EQ(ks, (std::vector<int64_t>{0, 1, 2, 3}));  // run 0 fails nothing and does not end the sweep
+    ks.clear();
+    SweepAllocationFailures({.last = 5, .pool = &pool}, call, record);
+    EXPECT_EQ(ks, (std::vector<int64_t>{1, 2, 3, 4, 5}));  // exactly 1 .. last
+    ks.clear();
+    SweepAllocationFailures({.last = 5, .stopAtSuccess = true, .pool = &pool}, call, record);
+    EXPECT_EQ(ks, (std::vector<int64_t>{1, 2, 3}));
+}
+
+TEST(FailureSweep, ReportsAnUnexpectedResultABrokenPoolAndNoEnd) {
+    TestPool pool(4096);
+    EXPECT_NONFATAL_FAILURE(
+        SweepAllocationFailures({.pool = &pool, .results = {0}}, [&] { return Allocate(pool.get(), 2, -1, 0); }),
+        "unexpected result -1");
+    int64_t k = 0;
+    EXPECT_NONFATAL_FAILURE(SweepAllocationFailures(
+                                {.pool = &pool, .setup = [&] { ++k; }},
+                                [&] { return Allocate(pool.get(), 2, 2, k); }),
+                            "the pool is not whole");
+    EXPECT_EQ(k, 2);  // the sweep stopped at the leaking run
+    TestPool other(4096);
+    EXPECT_NONFATAL_FAILURE(SweepAllocationFailures({.limit = 3}, [&] { return Allocate(other.get(), 10, -1, 0); }),
+                            "did not end by allocation 3");
 }
 
 }  // namespace

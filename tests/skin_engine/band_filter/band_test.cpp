@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "skin_engine/band_filter/band.h"
-#include "tests/support/failure_hook.h"
+#include "tests/support/failure_sweep.h"
 #include "tests/support/pool_inspector.h"
 
 static int g_scalarOnly = 0;
@@ -379,13 +379,11 @@ TEST(BandFilter, VectorEqualsScalarAndFailuresLeaveThePlane) {
                 g_scalarOnly = 0;
                 for (int y = -8; y < 37; y++)
                     for (int x = -8; x < 45; x++) ASSERT_EQ(a.At(x, y), b.At(x, y)) << kind << " " << flags;
-                for (int k = 1; k <= 2; k++) {
-                    const std::vector<uint8_t> before = a.store;
-                    ternavo_test::FailureScope fail(k);
-                    EXPECT_EQ(Band_EdgeSmooth(pool.get(), &a.p, &mask.m, &params, &a.p), LMV_ERR_NO_MEMORY);
-                    EXPECT_EQ(a.store, before);
-                }
-                EXPECT_TRUE(pool.Whole());
+                std::vector<uint8_t> before;
+                ternavo_test::SweepAllocationFailures(
+                    {.last = 2, .pool = &pool, .results = {LMV_ERR_NO_MEMORY}, .setup = [&] { before = a.store; }},
+                    [&] { return Band_EdgeSmooth(pool.get(), &a.p, &mask.m, &params, &a.p); },
+                    [&](const ternavo_test::SweepRun &) { EXPECT_EQ(a.store, before); });
             }
 }
 

@@ -9,6 +9,7 @@
 
 #include "skin_engine/pool/pool.h"
 #include "tests/support/failure_hook.h"
+#include "tests/support/failure_sweep.h"
 #include "tests/support/pool_inspector.h"
 
 using ternavo_test::TestPool;
@@ -185,27 +186,24 @@ TEST(Pool, EveryFailedAllocationOfCreateIsReportedAndUndone) {
         MrvPool_Destroy(pool);
     }
     ASSERT_EQ(allocations, 3 + 2 * 4);
-    for (int64_t k = 1; k <= allocations; ++k) {
-        MrvPool *pool = reinterpret_cast<MrvPool *>(1);
-        int32_t result = 0;
-        {
-            ternavo_test::FailureScope fail(k);
-            result = MrvPool_Create(mem.get(), &pool);
-        }
-        if (k == 1) {
-            EXPECT_EQ(result, LMV_ERR_NO_MEMORY);
-            EXPECT_EQ(pool, nullptr);
-        } else {
-            EXPECT_EQ(result, k == 3 ? LMV_ERR_NO_MEMORY : -1) << k;
-            ASSERT_NE(pool, nullptr);
-            EXPECT_EQ(pool->slots, nullptr) << k;
-            std::atomic<int> total{0};
-            void *args[1] = {&total};
-            EXPECT_EQ(MrvPool_Run(pool, AddJob, args, 1), LMV_ERR_NO_MEMORY);
-        }
-        MrvPool_Destroy(pool);
-        EXPECT_TRUE(mem.Whole()) << k;
-    }
+    MrvPool *pool = nullptr;
+    ternavo_test::SweepAllocationFailures(
+        {.last = allocations, .pool = &mem, .setup = [&] { pool = reinterpret_cast<MrvPool *>(1); }},
+        [&] { return MrvPool_Create(mem.get(), &pool); },
+        [&](const ternavo_test::SweepRun &run) {
+            if (run.k == 1) {
+                EXPECT_EQ(run.result, LMV_ERR_NO_MEMORY);
+                EXPECT_EQ(pool, nullptr);
+            } else {
+                EXPECT_EQ(run.result, run.k == 3 ? LMV_ERR_NO_MEMORY : -1);
+                ASSERT_NE(pool, nullptr);
+                EXPECT_EQ(pool->slots, nullptr);
+                std::atomic<int> total{0};
+                void *args[1] = {&total};
+                EXPECT_EQ(MrvPool_Run(pool, AddJob, args, 1), LMV_ERR_NO_MEMORY);
+            }
+            MrvPool_Destroy(pool);
+        });
 }
 
 TEST(Scratch, SlicesPoolsAndReuse) {
@@ -239,25 +237,30 @@ TEST(Scratch, SlicesPoolsAndReuse) {
 
 TEST(Scratch, FailuresLeaveNothingAndRetrySucceeds) {
     TestPool mem(4 * MRV_SCRATCH_SLICE_BYTES + 4096);
-    for (int k = 1; k <= 3; ++k) {
-        uint8_t **slices = nullptr;
-        MemPool **pools = nullptr;
-        {
-            ternavo_test::FailureScope fail(k);
-            EXPECT_EQ(MrvPool_ScratchEnsure(mem.get(), &slices, &pools), LMV_ERR_NO_MEMORY) << k;
-        }
-        EXPECT_EQ(slices, nullptr);
-        EXPECT_EQ(pools, nullptr);
-        EXPECT_TRUE(mem.Whole());
-        ASSERT_EQ(MrvPool_ScratchEnsure(mem.get(), &slices, &pools), 0);
-        EXPECT_NE(pools[3], nullptr);
-        MrvPool_ScratchFree(mem.get(), &slices, &pools);
-        EXPECT_TRUE(mem.Whole());
-    }
-    // A pool too small for the block fails the same way.
-    TestPool small(1 << 20);
     uint8_t **slices = nullptr;
     MemPool **pools = nullptr;
+    ternavo_test::SweepAllocationFailures(
+        {.last = 3,
+         .pool = &mem,
+         .results = {LMV_ERR_NO_MEMORY},
+         .setup =
+             [&] {
+                 slices = nullptr;
+                 pools = nullptr;
+             }},
+        [&] { return MrvPool_ScratchEnsure(mem.get(), &slices, &pools); },
+        [&](const ternavo_test::SweepRun &) {
+            EXPECT_EQ(slices, nullptr);
+            EXPECT_EQ(pools, nullptr);
+            EXPECT_TRUE(mem.Whole());
+            ASSERT_EQ(MrvPool_ScratchEnsure(mem.get(), &slices, &pools), 0);
+            EXPECT_NE(pools[3], nullptr);
+            MrvPool_ScratchFree(mem.get(), &slices, &pools);
+        });
+    // A pool too small for the block fails the same way.
+    TestPool small(1 << 20);
+    slices = nullptr;
+    pools = nullptr;
     EXPECT_EQ(MrvPool_ScratchEnsure(small.get(), &slices, &pools), LMV_ERR_NO_MEMORY);
     EXPECT_EQ(slices, nullptr);
     EXPECT_TRUE(small.Whole());

@@ -3,11 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 
 #include "detect_common.h"
 #include "dlx_double.h"
 #include "core/convert.h"
-#include "tests/support/failure_hook.h"
+#include "tests/support/failure_sweep.h"
 
 using namespace skin_test;
 using namespace ternavo_test;
@@ -144,28 +145,24 @@ TEST_F(Bridge, EveryAllocationFailure) {
     for (uint32_t format : {LMV_FMT_NV12, LMV_FMT_YUYV}) {
         HostImage host = Pack(s.pic, format);
         std::vector<uint8_t> ref;
-        for (int k = 0;; ++k) {
-            Engine e(MRV_CFG_DLX_MASK);
-            e.SetInput(*host.get(), s.Rects(), s.Groups());
-            int32_t r;
-            int64_t used;
-            {
-                FailureScope fail(k);
-                r = e.Detect();
-                used = AllocationCount();
-            }
-            if (k == 0) {
-                ASSERT_EQ(r, 0);
-                ref = e.Mask();
-            } else {
-                EXPECT_TRUE(r == 0 || r == LMV_ERR_NO_MEMORY || r == DLX_ERR_NOMEM) << k << " " << r;
-                EXPECT_EQ(e.Detect(), 0) << k;
-                EXPECT_EQ(e.Mask(), ref) << k;
-            }
-            e.Release();
-            EXPECT_TRUE(e.pool().Whole()) << k;
-            if (k > 0 && used < k) break;
-        }
+        std::optional<Engine> e;
+        SweepDetection(
+            e,
+            [&] {
+                e.emplace(MRV_CFG_DLX_MASK);
+                e->SetInput(*host.get(), s.Rects(), s.Groups());
+            },
+            [&](const SweepRun &run) {
+                if (run.k == 0) {
+                    ASSERT_EQ(run.result, 0);
+                    ref = e->Mask();
+                } else {
+                    EXPECT_EQ(e->Detect(), 0);
+                    EXPECT_EQ(e->Mask(), ref);
+                }
+                e->Release();
+                EXPECT_TRUE(e->pool().Whole());
+            });
     }
 }
 

@@ -2,10 +2,25 @@
 // with its key points as 95, 16 or no points.
 #pragma once
 
+#include <functional>
+#include <optional>
+
+#include "skin_segmentation/dlx.h"
 #include "skin_test_util.h"
+#include "tests/support/failure_sweep.h"
 #include "tests/support/face_painter.h"
 
 namespace skin_test {
+
+// Sweeps the allocations of one detection through the segmentation module on
+// a fresh engine that `make` sets up in `e`; run 0 fails nothing. A failure
+// comes back as the skin engine's code or the segmentation's own.
+inline int64_t SweepDetection(std::optional<Engine> &e, const std::function<void()> &make,
+                              const std::function<void(const ternavo_test::SweepRun &)> &check) {
+    return ternavo_test::SweepAllocationFailures(
+        {.first = 0, .results = {0, LMV_ERR_NO_MEMORY, DLX_ERR_NOMEM}, .setup = make}, [&] { return e->Detect(); },
+        check);
+}
 
 enum class Points { kNone, k16, k95, k4 };
 

@@ -3,9 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 
 #include "detect_common.h"
-#include "tests/support/failure_hook.h"
+#include "tests/support/failure_sweep.h"
 
 using namespace skin_test;
 using namespace ternavo_test;
@@ -384,23 +385,21 @@ void FailureSweep(Scene &scene, uint32_t format, MrvConfig config) {
     const Detected ref = DetectScene(scene, format, config);
     ASSERT_EQ(ref.result, 0);
     HostImage host = Pack(scene.pic, format);
-    for (int k = 1;; ++k) {
-        Engine e(config);
-        e.SetInput(*host.get(), scene.Rects(), scene.Groups());
-        int32_t r;
-        int64_t used;
-        {
-            FailureScope fail(k);
-            r = e.Detect();
-            used = AllocationCount();
-        }
-        EXPECT_TRUE(r == 0 || r == LMV_ERR_NO_MEMORY) << k << " " << r;
-        EXPECT_EQ(e.Detect(), 0) << k;
-        EXPECT_EQ(e.Mask(), ref.mask) << k;
-        e.Release();
-        EXPECT_TRUE(e.pool().Whole()) << k;
-        if (used < k) break;  // the k-th allocation was never reached
-    }
+    std::optional<Engine> e;
+    SweepAllocationFailures(
+        {.results = {0, LMV_ERR_NO_MEMORY},
+         .setup =
+             [&] {
+                 e.emplace(config);
+                 e->SetInput(*host.get(), scene.Rects(), scene.Groups());
+             }},
+        [&] { return e->Detect(); },
+        [&](const SweepRun &) {
+            EXPECT_EQ(e->Detect(), 0);
+            EXPECT_EQ(e->Mask(), ref.mask);
+            e->Release();
+            EXPECT_TRUE(e->pool().Whole());
+        });
 }
 
 }  // namespace

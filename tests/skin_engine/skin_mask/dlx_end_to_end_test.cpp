@@ -7,9 +7,10 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 
 #include "detect_common.h"
-#include "tests/support/failure_hook.h"
+#include "tests/support/failure_sweep.h"
 #include "tests/support/keypoint_file.h"
 
 using namespace skin_test;
@@ -370,49 +371,44 @@ void SweepDetection(MrvConfig config, uint32_t format, int cheekFloor) {
     const LmvRect limit = GenerousSamples(RegionBox(HostFace{next.rect, 0, pts1}, 640, 480), 4);
     std::vector<uint8_t> ref;
     int64_t total = 0, failed = 0, diluted = 0;
-    for (int k = 0;; ++k) {
-        Engine e(config, 32u << 20);
-        ASSERT_EQ(e.init(), 0);
-        if (config == kTracked) {
-            ASSERT_EQ(e.SetInput(h0.image, {base.rect}, g0), 0);
-            ASSERT_EQ(e.Detect(), 0);
-        }
-        ASSERT_EQ(e.SetInput(h1.image, {next.rect}, g1), 0);
-        int32_t r;
-        int64_t used;
-        {
-            FailureScope fail(k);
-            r = e.Detect();
-            used = AllocationCount();
-        }
-        if (k == 0) {
-            ASSERT_EQ(r, 0);
-            ref = e.Mask();
-            total = used;
-        } else {
-            SCOPED_TRACE(testing::Message() << "k " << k << " gave " << r);
-            EXPECT_TRUE(r == 0 || r == LMV_ERR_NO_MEMORY || r == DLX_ERR_NOMEM);
-            failed += r != 0;
-            MrvMask out{};
-            ASSERT_EQ(e.Detect(&out), 0);
-            if (config == kOneShot) {
-                EXPECT_EQ(e.Mask(), ref);
-            } else {
-                // The failed call's output is history now: the retry blends
-                // differently, but its mask is whole.
-                Result again;
-                again.s = e->maskScale;
-                again.width = out.width;
-                again.height = out.height;
-                again.mask = e.Mask();
-                const SyntheticFigures fig = CheckSynthetic(again, next, far, limit, cheekFloor);
-                diluted += fig.cheekMin < 200;
+    std::optional<Engine> e;
+    SweepDetection(
+        e,
+        [&] {
+            e.emplace(config, 32u << 20);
+            ASSERT_EQ(e->init(), 0);
+            if (config == kTracked) {
+                ASSERT_EQ(e->SetInput(h0.image, {base.rect}, g0), 0);
+                ASSERT_EQ(e->Detect(), 0);
             }
-        }
-        e.Release();
-        EXPECT_TRUE(e.pool().Whole()) << k;
-        if (k > 0 && used < k) break;
-    }
+            ASSERT_EQ(e->SetInput(h1.image, {next.rect}, g1), 0);
+        },
+        [&](const SweepRun &run) {
+            if (run.k == 0) {
+                ASSERT_EQ(run.result, 0);
+                ref = e->Mask();
+                total = run.allocations;
+            } else {
+                failed += run.result != 0;
+                MrvMask out{};
+                ASSERT_EQ(e->Detect(&out), 0);
+                if (config == kOneShot) {
+                    EXPECT_EQ(e->Mask(), ref);
+                } else {
+                    // The failed call's output is history now: the retry
+                    // blends differently, but its mask is whole.
+                    Result again;
+                    again.s = (*e)->maskScale;
+                    again.width = out.width;
+                    again.height = out.height;
+                    again.mask = e->Mask();
+                    const SyntheticFigures fig = CheckSynthetic(again, next, far, limit, cheekFloor);
+                    diluted += fig.cheekMin < 200;
+                }
+            }
+            e->Release();
+            EXPECT_TRUE(e->pool().Whole());
+        });
     std::printf("[failures %s %s] %lld allocations swept, %lld detections failed, %lld retries with cheeks "
                 "below 200\n",
                 ConfigName(config), FormatName(format), static_cast<long long>(total),

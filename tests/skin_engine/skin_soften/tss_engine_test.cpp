@@ -9,7 +9,7 @@
 #include "skin_engine/image/image.h"
 #include "skin_engine/retouch/skin_soften/tss.h"
 #include "tests/support/face_painter.h"
-#include "tests/support/failure_hook.h"
+#include "tests/support/failure_sweep.h"
 #include "tests/support/images.h"
 #include "tests/support/mrv_images.h"
 #include "tests/support/pool_inspector.h"
@@ -356,31 +356,23 @@ TEST(SkinSoften, FailuresReportNoMemoryAndLeaveNothingBehind) {
     TSS_SetMode(eng.e, 0x103);
     HostImage reference = Pack(small, LMV_FMT_YUYV);
     ASSERT_EQ(eng.Soften(reference), 0);
-    for (int64_t k = 1;; k++) {
-        HostImage img = Pack(small, LMV_FMT_YUYV);
-        int32_t r;
-        int64_t count;
-        {
-            FailureScope fail(k);
-            r = eng.Soften(img);
-            count = AllocationCount();
-        }
-        // A failed allocation surfaces, the region walk's included, unless
-        // nothing was left to do with it (the walk's last look finds no
-        // candidate either way): success means the complete result.
-        if (count >= k) {
-            EXPECT_TRUE(r == LMV_ERR_NO_MEMORY || (r == 0 && img == reference)) << k << ": " << r;
-        } else {
-            EXPECT_EQ(r, 0) << k;
-        }
-        EXPECT_TRUE(eng.SlicesEmpty()) << k;
-        if (count < k) {
-            EXPECT_GT(k, 20);  // region walk, tasks, pyramids, masks, band filter
-            EXPECT_TRUE(img == reference);
-            break;
-        }
-        ASSERT_LT(k, 2000);
-    }
+    HostImage img;
+    const int64_t last = SweepAllocationFailures(
+        {.results = {0, LMV_ERR_NO_MEMORY}, .setup = [&] { img = Pack(small, LMV_FMT_YUYV); }, .limit = 2000},
+        [&] { return eng.Soften(img); },
+        [&](const SweepRun &run) {
+            // A failed allocation surfaces, the region walk's included, unless
+            // nothing was left to do with it (the walk's last look finds no
+            // candidate either way): success means the complete result.
+            if (run.Reached()) {
+                EXPECT_TRUE(run.result == LMV_ERR_NO_MEMORY || (run.result == 0 && img == reference));
+            } else {
+                EXPECT_EQ(run.result, 0);
+                EXPECT_TRUE(img == reference);
+            }
+            EXPECT_TRUE(eng.SlicesEmpty());
+        });
+    EXPECT_GT(last, 20);  // region walk, tasks, pyramids, masks, band filter
     // Levels outside 0 .. 100 act as their bounds; the stored level stays.
     HostImage at100 = Pack(small, LMV_FMT_YUYV), at1000 = at100;
     TSS_SetLevel(eng.e, 100);

@@ -1,12 +1,16 @@
 // Skin-engine views (MrvImage) of the shared host test images.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "engine/lumivelle.h"
 #include "skin_engine/mrv.h"
 #include "skin_engine/image/plane.h"
+#include "tests/support/failure_sweep.h"
 #include "tests/support/pool_inspector.h"
 
 namespace ternavo_test {
@@ -49,5 +53,16 @@ struct MrvTestEngine {
     MrvTestEngine &operator=(const MrvTestEngine &) = delete;
     void Input(const LmvImage &image, std::vector<MrvTestFace> faces);
 };
+
+// The check of a feature's allocation sweep: -201 for every run that reached
+// its failing allocation, 0 for the run that made them all; then the engine
+// goes (its pool must be whole).
+template <typename EnginePtr>
+std::function<void(const SweepRun &)> ExpectNoMemoryWhenReached(EnginePtr &engine) {
+    return [&engine](const SweepRun &run) {
+        EXPECT_EQ(run.result, run.Reached() ? LMV_ERR_NO_MEMORY : 0) << run.k;
+        engine.reset();
+    };
+}
 
 }  // namespace ternavo_test

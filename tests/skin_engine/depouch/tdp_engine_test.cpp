@@ -2,12 +2,14 @@
 // host layout, the key-point layouts, entry codes, faces that fail, failures.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <vector>
 
 #include "skin_engine/engine_record.h"
 #include "skin_engine/image/image.h"
 #include "skin_engine/retouch/depouch/tdp.h"
 #include "tests/support/failure_hook.h"
+#include "tests/support/failure_sweep.h"
 #include "tests/support/images.h"
 #include "tests/support/mrv_images.h"
 #include "tests/support/pool_inspector.h"
@@ -213,23 +215,16 @@ TEST(Depouch, AFaceWithoutUsablePointsStopsNoOther) {
 
 TEST(Depouch, EveryAllocationFailureIsReported) {
     const Yuv444 pic = PaintedBags(false, 1040);
-    for (int64_t k = 1;; ++k) {
-        Engine e(MRV_CFG_ALL_FACES);
-        HostImage img = Pack(pic, LMV_FMT_I422);
-        e.Input(img, {BagFace(95), BagFace(95, 400)});
-        int32_t r;
-        int64_t made;
-        {
-            FailureScope fail(k);
-            r = e.Run(img, img);
-            made = AllocationCount();
-        }
-        if (made < k) {
-            EXPECT_EQ(r, 0);
-            break;
-        }
-        EXPECT_EQ(r, LMV_ERR_NO_MEMORY) << k;
-    }
+    std::unique_ptr<Engine> e;
+    HostImage img;
+    SweepOptions options;
+    options.results = {0, LMV_ERR_NO_MEMORY};
+    options.setup = [&] {
+        e = std::make_unique<Engine>(MRV_CFG_ALL_FACES);
+        img = Pack(pic, LMV_FMT_I422);
+        e->Input(img, {BagFace(95), BagFace(95, 400)});
+    };
+    SweepAllocationFailures(options, [&] { return e->Run(img, img); }, ExpectNoMemoryWhenReached(e));
 }
 
 }  // namespace

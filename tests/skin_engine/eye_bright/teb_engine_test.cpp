@@ -2,6 +2,7 @@
 // layout, the shared synthetic face, small and failing faces, failures.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <vector>
 
 #include "skin_engine/engine_record.h"
@@ -9,6 +10,7 @@
 #include "skin_engine/retouch/eye_bright/teb.h"
 #include "tests/support/face_painter.h"
 #include "tests/support/failure_hook.h"
+#include "tests/support/failure_sweep.h"
 #include "tests/support/images.h"
 #include "tests/support/mrv_images.h"
 #include "tests/support/pool_inspector.h"
@@ -257,22 +259,16 @@ TEST(EyeBright, EntryCodes) {
 
 TEST(EyeBright, EveryAllocationFailureIsReported) {
     const Yuv444 pic = PaintedEyes(1040, 480);
-    for (int64_t k = 1;; ++k) {
-        Engine e(MRV_CFG_ALL_FACES);
-        HostImage img = Pack(pic, LMV_FMT_YUYV);
-        const HostImage before = img;
-        e.Input(img, {Eb1Face95(), Eb1Face95(400)});
-        int32_t r;
-        int64_t made;
-        {
-            FailureScope fail(k);
-            r = e.Brighten(img);
-            made = AllocationCount();
-        }
-        EXPECT_TRUE(r == 0 || r == LMV_ERR_NO_MEMORY) << k << ": " << r;
-        if (made < k) break;
-        EXPECT_EQ(r, LMV_ERR_NO_MEMORY) << k;
-    }
+    std::unique_ptr<Engine> e;
+    HostImage img;
+    SweepOptions options;
+    options.results = {0, LMV_ERR_NO_MEMORY};
+    options.setup = [&] {
+        e = std::make_unique<Engine>(MRV_CFG_ALL_FACES);
+        img = Pack(pic, LMV_FMT_YUYV);
+        e->Input(img, {Eb1Face95(), Eb1Face95(400)});
+    };
+    SweepAllocationFailures(options, [&] { return e->Brighten(img); }, ExpectNoMemoryWhenReached(e));
 }
 
 }  // namespace

@@ -4,12 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 #include <vector>
 
 #include "skin_engine/engine_record.h"
 #include "skin_engine/image/image.h"
 #include "skin_engine/retouch/remove_shine/tas.h"
 #include "tests/support/failure_hook.h"
+#include "tests/support/failure_sweep.h"
 #include "tests/support/images.h"
 #include "tests/support/mrv_images.h"
 #include "tests/support/pool_inspector.h"
@@ -202,27 +204,25 @@ TEST(RemoveShine, EntryCodes) {
 TEST(RemoveShine, EveryAllocationFailureIsReported) {
     const std::vector<double> centres = {200, 600};
     const Yuv444 pic = Face({{150, 200, 6}, {550, 200, 12}}, 800, centres);
-    for (int64_t k = 1;; ++k) {
-        Engine e(MRV_CFG_ALL_FACES);
-        HostImage img = Pack(pic, LMV_FMT_I422);
-        e.Input(img.image, {S1Face(), S1Face(true, 400)});
-        std::vector<uint8_t> mask = Mask(4, 800, centres);
+    std::unique_ptr<Engine> e;
+    HostImage img;
+    std::vector<uint8_t> mask = Mask(4, 800, centres);
+    SweepOptions options;
+    options.results = {0, LMV_ERR_NO_MEMORY};
+    options.setup = [&] {
+        e = std::make_unique<Engine>(MRV_CFG_ALL_FACES);
+        img = Pack(pic, LMV_FMT_I422);
+        e->Input(img.image, {S1Face(), S1Face(true, 400)});
         MrvMask m{200, 110, 0, 200, mask.data()};
-        ASSERT_EQ(MRV_SkinMaskSet(e.e, &m), 0);
-        MrvImage v = MrvIndexView(img.image);
-        int32_t r;
-        int64_t made;
-        {
-            FailureScope fail(k);
-            r = TAS_Antishine(e.e, &v, &v, 0, 0);
-            made = AllocationCount();
-        }
-        if (made < k) {
-            EXPECT_EQ(r, 0);
-            break;
-        }
-        EXPECT_EQ(r, LMV_ERR_NO_MEMORY) << k;
-    }
+        ASSERT_EQ(MRV_SkinMaskSet(e->e, &m), 0);
+    };
+    SweepAllocationFailures(
+        options,
+        [&] {
+            MrvImage v = MrvIndexView(img.image);
+            return TAS_Antishine(e->e, &v, &v, 0, 0);
+        },
+        ExpectNoMemoryWhenReached(e));
 }
 
 }  // namespace

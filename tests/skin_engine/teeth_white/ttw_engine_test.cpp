@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 #include <vector>
 
 #include "skin_engine/engine_record.h"
 #include "skin_engine/image/image.h"
 #include "skin_engine/retouch/teeth_white/ttw.h"
 #include "tests/support/failure_hook.h"
+#include "tests/support/failure_sweep.h"
 #include "tests/support/images.h"
 #include "tests/support/mrv_images.h"
 #include "tests/support/pool_inspector.h"
@@ -251,23 +253,16 @@ TEST(TeethWhite, EveryAllocationFailureIsReported) {
     std::vector<uint8_t> mask(260 * 120, 0);
     for (int y = 20; y < 110; ++y)
         for (int x = 40; x < 220; ++x) mask[static_cast<size_t>(y) * 260 + x] = 255;
-    for (int64_t k = 1;; ++k) {
-        Engine e(MRV_CFG_ALL_FACES);
-        HostImage img = Pack(pic, LMV_FMT_NV21);
-        e.Input(img, {MouthFace(), MouthFace(95, 400)}, &mask, 260);
-        int32_t r;
-        int64_t made;
-        {
-            FailureScope fail(k);
-            r = e.Whiten(img);
-            made = AllocationCount();
-        }
-        if (made < k) {
-            EXPECT_EQ(r, 0);
-            break;
-        }
-        EXPECT_EQ(r, LMV_ERR_NO_MEMORY) << k;
-    }
+    std::unique_ptr<Engine> e;
+    HostImage img;
+    SweepOptions options;
+    options.results = {0, LMV_ERR_NO_MEMORY};
+    options.setup = [&] {
+        e = std::make_unique<Engine>(MRV_CFG_ALL_FACES);
+        img = Pack(pic, LMV_FMT_NV21);
+        e->Input(img, {MouthFace(), MouthFace(95, 400)}, &mask, 260);
+    };
+    SweepAllocationFailures(options, [&] { return e->Whiten(img); }, ExpectNoMemoryWhenReached(e));
 }
 
 }  // namespace

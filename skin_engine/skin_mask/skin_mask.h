@@ -98,6 +98,22 @@ int32_t MrvPlane_BoxSmooth(MemPool *mem, MrvPlane *src, MrvPlane *dst, int32_t n
  * -1003 with dst all 0 when none (or the ellipse is empty); -201 when a
  * region could not be moved. */
 int32_t MrvSkin_FaceRegionFromMask(MemPool *mem, MrvPlane *mask, MrvPlane *dst, const LmvRect *rect);
+/* Each face's skin plane for the retouching steps: with one face the mask
+ * itself; with several, the face's own regions cut from a private copy, so
+ * a region that reaches two faces goes to the first. */
+typedef struct MrvFaceSkin {
+    const MrvPlane *mask;
+    int32_t scale;
+    int32_t faces;
+    MrvPlane copy;
+    MrvPlane region;
+} MrvFaceSkin;
+/* 0 or -201 (nothing kept). */
+int32_t MrvFaceSkin_Begin(MemPool *mem, MrvFaceSkin *fs, const MrvPlane *mask, int32_t scale, int32_t faces);
+/* 0 with *skin the face's plane, or null when the face has no skin (or an
+ * empty plane); -201 when its regions could not be cut. */
+int32_t MrvFaceSkin_Next(MemPool *mem, MrvFaceSkin *fs, const LmvRect *faceRect, const MrvPlane **skin);
+void MrvFaceSkin_End(MemPool *mem, MrvFaceSkin *fs);
 /* A mask of `scale` (image pixels per sample) seen at `targetScale`: a plane
  * of (width / targetScale) x (height / targetScale) samples, sample (x, y)
  * from mask((x * targetScale) / scale, ...), 0 past the mask, rect the whole

@@ -184,3 +184,39 @@ int32_t MrvSkin_ResampleMask(MemPool *mem, const MrvPlane *mask, int32_t scale, 
     out->rect[3] = out->height;
     return 0;
 }
+
+int32_t MrvFaceSkin_Begin(MemPool *mem, MrvFaceSkin *fs, const MrvPlane *mask, int32_t scale, int32_t faces) {
+    *fs = MrvFaceSkin{};
+    fs->mask = mask;
+    fs->scale = scale > 0 ? scale : 1;
+    fs->faces = faces;
+    if (faces <= 1) return 0;
+    if (MrvPlane_Create(mem, &fs->copy, mask->width, mask->height) != 0 ||
+        MrvPlane_Create(mem, &fs->region, mask->width, mask->height) != 0) {
+        MrvFaceSkin_End(mem, fs);
+        return LMV_ERR_NO_MEMORY;
+    }
+    MrvPlane_Copy(mask, &fs->copy);
+    return 0;
+}
+
+int32_t MrvFaceSkin_Next(MemPool *mem, MrvFaceSkin *fs, const LmvRect *faceRect, const MrvPlane **skin) {
+    *skin = nullptr;
+    const MrvPlane *plane = fs->mask;
+    if (fs->faces > 1) {
+        const int32_t s = fs->scale;
+        const LmvRect scaled{faceRect->left / s, faceRect->top / s, faceRect->right / s, faceRect->bottom / s};
+        const int32_t cut = MrvSkin_FaceRegionFromMask(mem, &fs->copy, &fs->region, &scaled);
+        // No skin in the face's box skips it; running out of memory fails it.
+        if (cut == MRV_ERR_EMPTY_REGION) return 0;
+        if (cut != 0) return cut;
+        plane = &fs->region;
+    }
+    if (plane->data != nullptr && static_cast<int64_t>(plane->width) * plane->height >= 1) *skin = plane;
+    return 0;
+}
+
+void MrvFaceSkin_End(MemPool *mem, MrvFaceSkin *fs) {
+    MrvPlane_Free(mem, &fs->region);
+    MrvPlane_Free(mem, &fs->copy);
+}

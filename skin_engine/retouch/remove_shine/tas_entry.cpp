@@ -101,43 +101,29 @@ int32_t TAS_Antishine(MrvEngine *engine, MrvImage *src, MrvImage *dst, int32_t, 
     // power of two below it, so mask samples and pixel blocks line up.
     int32_t scale = engine->maskScale;
     const MrvPlane *mask = &engine->mask;
-    MrvPlane own{}, copy{}, region{};
+    MrvPlane own{};
     if ((scale & (scale - 1)) != 0) {
         const int32_t power = 1 << Log2(scale);
         r = MrvSkin_ResampleMask(mem, &engine->mask, scale, power, out.width, out.height, &own);
         scale = power;
         mask = &own;
     }
-    const int32_t faces = engine->faceCount;
-    if (r == 0 && faces > 1) {
-        if (MrvPlane_Create(mem, &copy, mask->width, mask->height) != 0 ||
-            MrvPlane_Create(mem, &region, mask->width, mask->height) != 0)
-            r = LMV_ERR_NO_MEMORY;
-        else
-            MrvPlane_Copy(mask, &copy);
-    }
+    MrvFaceSkin skins{};
+    if (r == 0) r = MrvFaceSkin_Begin(mem, &skins, mask, scale, engine->faceCount);
     int32_t result = r;
-    for (int32_t i = 0; i < faces && r == 0; ++i) {
-        const MrvPlane *skin = mask;
-        if (faces > 1) {
-            const LmvRect &f = engine->faceRects[i];
-            const LmvRect scaled{f.left / scale, f.top / scale, f.right / scale, f.bottom / scale};
-            const int32_t cut = MrvSkin_FaceRegionFromMask(mem, &copy, &region, &scaled);
-            // No skin in the face's box skips it; running out of memory fails it.
-            if (cut != 0) {
-                if (cut != MRV_ERR_EMPTY_REGION) result = FirstFailure(result, cut);
-                continue;
-            }
-            skin = &region;
+    for (int32_t i = 0; i < engine->faceCount && r == 0; ++i) {
+        const MrvPlane *skin = nullptr;
+        const int32_t cut = MrvFaceSkin_Next(mem, &skins, &engine->faceRects[i], &skin);
+        if (cut != 0 || skin == nullptr) {
+            result = FirstFailure(result, cut);
+            continue;
         }
-        if (skin->data == nullptr || static_cast<int64_t>(skin->width) * skin->height < 1) continue;
         const LmvPointGroup *g = engine->faceKeyPoints != nullptr ? &engine->faceKeyPoints[i] : nullptr;
         // Every face runs; the call reports the first failure.
         result = FirstFailure(result, TAS_ProcessFace(mem, &out, skin, engine->shineLevel, g ? g->points : nullptr,
                                                       g ? g->count : 0));
     }
-    MrvPlane_Free(mem, &region);
-    MrvPlane_Free(mem, &copy);
+    MrvFaceSkin_End(mem, &skins);
     MrvPlane_Free(mem, &own);
     return result;
 }

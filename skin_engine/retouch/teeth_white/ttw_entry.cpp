@@ -96,15 +96,10 @@ int32_t TTW_Teeth_Whitening(MrvEngine *engine, const MrvImage *src, MrvImage *ds
     MemPool *mem = engine->mem;
     LmvPoint *points = Mem_AllocArray<LmvPoint>(mem, static_cast<uint64_t>(faces) * kSlotsPerFace);
     int32_t *ppf = Mem_AllocArray<int32_t>(mem, static_cast<uint64_t>(faces));
-    MrvPlane copy{}, region{}, teeth{};
+    MrvPlane teeth{};
+    MrvFaceSkin skins{};
     r = points == nullptr || ppf == nullptr ? LMV_ERR_NO_MEMORY : 0;
-    if (r == 0 && faces > 1) {
-        if (MrvPlane_Create(mem, &copy, engine->mask.width, engine->mask.height) != 0 ||
-            MrvPlane_Create(mem, &region, engine->mask.width, engine->mask.height) != 0)
-            r = LMV_ERR_NO_MEMORY;
-        else
-            MrvPlane_Copy(&engine->mask, &copy);
-    }
+    if (r == 0) r = MrvFaceSkin_Begin(mem, &skins, &engine->mask, engine->maskScale, faces);
     int32_t result = r;
     if (r == 0) TTW_MouthPoints(points, ppf, engine->faceKeyPoints, faces);
     for (int32_t i = 0; i < faces && r == 0; ++i) {
@@ -118,27 +113,18 @@ int32_t TTW_Teeth_Whitening(MrvEngine *engine, const MrvImage *src, MrvImage *ds
         const int32_t orientation = TTW_AngleToOrientation(angle);
         MrvPlane_Free(mem, &teeth);
         teeth = MrvPlane{};
-        const MrvPlane *skin = &engine->mask;
-        if (faces > 1) {
-            const int32_t s = engine->maskScale > 0 ? engine->maskScale : 1;
-            const LmvRect &f = engine->faceRects[i];
-            const LmvRect scaled{f.left / s, f.top / s, f.right / s, f.bottom / s};
-            const int32_t cut = MrvSkin_FaceRegionFromMask(mem, &copy, &region, &scaled);
-            // No skin in the face's box skips it; running out of memory fails it.
-            if (cut != 0) {
-                if (cut != MRV_ERR_EMPTY_REGION) result = FirstFailure(result, cut);
-                continue;
-            }
-            skin = &region;
+        const MrvPlane *skin = nullptr;
+        const int32_t cut = MrvFaceSkin_Next(mem, &skins, &engine->faceRects[i], &skin);
+        if (cut != 0 || skin == nullptr) {
+            result = FirstFailure(result, cut);
+            continue;
         }
-        if (skin->data == nullptr || static_cast<int64_t>(skin->width) * skin->height < 1) continue;
         int32_t e = TTW_BuildTeethMask(mem, &in, &engine->faceRects[i], orientation, skin, mouth, ppf[i], &teeth);
         if (e == 0 && teeth.data != nullptr) e = TTW_WhitenFace(&out, &engine->faceRects[i], &teeth, level);
         result = FirstFailure(result, e);
     }
     MrvPlane_Free(mem, &teeth);
-    MrvPlane_Free(mem, &region);
-    MrvPlane_Free(mem, &copy);
+    MrvFaceSkin_End(mem, &skins);
     Mem_Free(mem, ppf);
     Mem_Free(mem, points);
     return result == LMV_ERR_NOTHING_TO_DO ? 0 : result;

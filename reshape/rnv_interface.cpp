@@ -54,7 +54,7 @@ bool AnyFaceRefused(int32_t mode, const RnvImage *img, const RnvFaces *faces) {
 
 int32_t RnvCore_Init(const RnvVariant *, MemPool *mem, int32_t mode, RnvHandle **out) {
     if (static_cast<uint32_t>(mode) - 1u > 5u) return RNV_ERR_PARAM;  // mode - 1 > 5, unsigned
-    if (out == nullptr) return RNV_ERR_PARAM;
+    if (out == nullptr || Mem_PoolAligned(mem) == 0) return RNV_ERR_PARAM;
     RnvHandle *h = AllocZeroed<RnvHandle>(mem);
     if (h == nullptr) return RNV_ERR_NO_MEMORY;
     h->pool = mem;

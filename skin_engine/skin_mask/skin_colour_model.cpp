@@ -12,10 +12,8 @@ LmvRect *MrvSkin_GrowFaceRect(LmvRect *out, const LmvRect *rect, int32_t roll) {
     // Faces are taller than their detected box; sideways ones wider.
     const bool sideways = roll == 90 || roll == 270;
     const int64_t side = (sideways ? 10 : 4) * w / 32, vert = (sideways ? 4 : 10) * h / 32;
-    auto fit = [](int64_t v) {
-        return static_cast<int32_t>(v < INT32_MIN ? INT32_MIN : (v > INT32_MAX ? INT32_MAX : v));
-    };
-    *out = LmvRect{fit(rect->left - side), fit(rect->top - vert), fit(rect->right + side), fit(rect->bottom + vert)};
+    *out = LmvRect{Saturate32(rect->left - side), Saturate32(rect->top - vert), Saturate32(rect->right + side),
+                   Saturate32(rect->bottom + vert)};
     return out;
 }
 

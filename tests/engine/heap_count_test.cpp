@@ -1,12 +1,13 @@
 // An engine on a host pool takes nothing from the C heap: every allocation
 // of the process is counted while the engine is created, loads a style,
 // is reset, processes with every feature and is released. Allocations the C
-// library makes inside pthread_create for a new thread's own storage are
-// counted apart and reported.
+// library (or a sanitizer runtime) makes for a new thread, inside
+// pthread_create or in the thread before its routine runs, are counted apart
+// and reported.
 //
 // Plain builds interpose malloc, calloc and realloc; sanitizer builds, whose
 // runtime owns those names, install its allocation hooks instead. The link
-// wraps pthread_create (-Wl,--wrap) to tell the two apart.
+// wraps pthread_create (-Wl,--wrap) to tell them apart.
 #include <gtest/gtest.h>
 #include <pthread.h>
 
@@ -25,23 +26,42 @@
 
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 #define TERNAVO_COUNT_BY_HOOKS 1
-#include <sanitizer/common_interface_defs.h>
+// Exported by the sanitizer runtimes; not every compiler's headers declare it.
+extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*)(const volatile void *, size_t),
+                                                         void (*)(const volatile void *));
 #endif
 
 namespace {
 
 std::atomic<bool> g_counting{false};
 std::atomic<int64_t> g_ours{0};
-std::atomic<int64_t> g_threadStart{0};
+std::atomic<int64_t> g_inCreate{0};    // inside pthread_create, in the creating thread
+std::atomic<int64_t> g_threadSetUp{0};  // in a new thread before its routine starts
 std::atomic<int64_t> g_threads{0};
 thread_local int t_inThreadCreate = 0;
+// 1 on the test's thread and inside every started routine; 0 while the C
+// library (or a sanitizer runtime) sets a new thread up.
+thread_local int t_runsOurCode = 0;
 
 void Note() {
     if (!g_counting.load(std::memory_order_relaxed)) return;
-    if (t_inThreadCreate != 0)
-        g_threadStart.fetch_add(1, std::memory_order_relaxed);
-    else
-        g_ours.fetch_add(1, std::memory_order_relaxed);
+    std::atomic<int64_t> &counter = t_inThreadCreate != 0 ? g_inCreate : t_runsOurCode != 0 ? g_ours : g_threadSetUp;
+    counter.fetch_add(1, std::memory_order_relaxed);
+}
+
+// The routine and argument of a starting thread, in a ring of static slots so
+// that the trampoline needs no allocation; a slot is read once, at start.
+struct Start {
+    void *(*routine)(void *);
+    void *arg;
+};
+Start g_starts[256];
+std::atomic<uint32_t> g_nextStart{0};
+
+void *Trampoline(void *slot) {
+    const Start start = *static_cast<Start *>(slot);
+    t_runsOurCode = 1;
+    return start.routine(start.arg);
 }
 
 }  // namespace
@@ -52,8 +72,10 @@ int __real_pthread_create(pthread_t *, const pthread_attr_t *, void *(*)(void *)
 
 int __wrap_pthread_create(pthread_t *id, const pthread_attr_t *attr, void *(*start)(void *), void *arg) {
     if (g_counting.load(std::memory_order_relaxed)) g_threads.fetch_add(1, std::memory_order_relaxed);
+    Start *slot = &g_starts[g_nextStart.fetch_add(1) % 256];
+    *slot = {start, arg};
     ++t_inThreadCreate;
-    const int rc = __real_pthread_create(id, attr, start, arg);
+    const int rc = __real_pthread_create(id, attr, Trampoline, slot);
     --t_inThreadCreate;
     return rc;
 }
@@ -95,16 +117,17 @@ void InstallCounter() {
 }
 
 struct Counts {
-    int64_t ours, threadStart, threads;
+    int64_t ours, inCreate, threadSetUp, threads;
 };
 
 template <typename F>
 Counts Count(F &&body) {
-    g_ours = 0, g_threadStart = 0, g_threads = 0;
+    g_ours = 0, g_inCreate = 0, g_threadSetUp = 0, g_threads = 0;
+    t_runsOurCode = 1;
     g_counting = true;
     body();
     g_counting = false;
-    return {g_ours.load(), g_threadStart.load(), g_threads.load()};
+    return {g_ours.load(), g_inCreate.load(), g_threadSetUp.load(), g_threads.load()};
 }
 
 // Counts the steps that report success, without touching the heap.
@@ -167,9 +190,12 @@ TEST(HeapCount, AnEngineOnAHostPoolTakesNothingFromTheHeap) {
     EXPECT_GE(c.threads, 8);
     EXPECT_GE(g_stepsOk.load(), 20);
     EXPECT_TRUE(pool.Whole());
-    std::printf("C library allocations inside pthread_create: %lld over %lld threads; %d steps OK\n",
-                static_cast<long long>(c.threadStart), static_cast<long long>(c.threads), g_stepsOk.load());
-    RecordProperty("libc_thread_allocations", static_cast<int>(c.threadStart));
+    std::printf("%lld threads started; runtime allocations for them: %lld inside pthread_create, %lld in the "
+                "new threads before their routines; %d steps OK\n",
+                static_cast<long long>(c.threads), static_cast<long long>(c.inCreate),
+                static_cast<long long>(c.threadSetUp), g_stepsOk.load());
+    RecordProperty("runtime_allocations_in_create", static_cast<int>(c.inCreate));
+    RecordProperty("runtime_allocations_in_thread_setup", static_cast<int>(c.threadSetUp));
     RecordProperty("threads", static_cast<int>(c.threads));
 }
 

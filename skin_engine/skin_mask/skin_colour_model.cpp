@@ -23,8 +23,9 @@ constexpr int32_t kMaxReducedSide = 32767;
 
 inline int32_t RoundUpTo(int32_t v, int32_t s) { return static_cast<int32_t>((static_cast<int64_t>(v) + s - 1) / s * s); }
 inline int32_t RoundDownTo(int32_t v, int32_t s) { return v / s * s; }
+// Far host points stay far (saturated) rather than wrapping into the frame.
 inline int32_t FrameCoord(int32_t v, int32_t origin, int32_t s) {
-    return static_cast<int32_t>((static_cast<int64_t>(v) - origin) / s);
+    return Saturate32((static_cast<int64_t>(v) - origin) / s);
 }
 
 bool Sideways(int32_t roll) { return (roll >= 46 && roll <= 135) || (roll >= 226 && roll <= 315); }

@@ -54,7 +54,11 @@ TEST(ReshapeOffImage, EveryModeRefusesAFaceOffAnySideAndWritesNothing) {
                     for (bool separate : {false, true}) {
                         SCOPED_TRACE(testing::Message() << "format " << format << " roll " << roll << " " << s.name
                                                         << " mode " << mode << (separate ? " separate" : " in place"));
-                        for (const RnvVariant *v : {&kRnvVariantRenuvo, &kRnvVariantLumivelle}) {
+                        // The variants differ only in where the nose mode writes.
+                        const std::vector<const RnvVariant *> variants =
+                            mode == 6 ? std::vector<const RnvVariant *>{&kRnvVariantRenuvo, &kRnvVariantLumivelle}
+                                      : std::vector<const RnvVariant *>{&kRnvVariantRenuvo};
+                        for (const RnvVariant *v : variants) {
                             Picture img = base;
                             Picture out(kSide, kSide, format);
                             std::fill(out.bytes.begin(), out.bytes.end(), uint8_t{0x3C});

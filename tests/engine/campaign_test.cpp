@@ -24,11 +24,12 @@
 #include "tests/support/images.h"
 #include "tests/support/pool_inspector.h"
 
+#include <csignal>
+
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 #define TERNAVO_SANITIZED 1
+#include <dlfcn.h>
 #include <sanitizer/common_interface_defs.h>
-#else
-#include <csignal>
 #endif
 
 namespace ternavo_test {
@@ -43,10 +44,35 @@ constexpr double kBudgetSeconds = 40.0;
 uint64_t g_currentSeed = 0;
 
 // A sanitizer report or a crash ends the process before the test can say
-// which case it was; the runtime's death hook or a signal handler names it.
+// which case it was; this names it on the way out.
 void SayCurrentSeed() {
+    static bool said = false;
+    if (said) return;
+    said = true;
     std::fprintf(stderr, "campaign seed of the failing iteration: %llu\n",
                  static_cast<unsigned long long>(g_currentSeed));
+}
+
+// Every sanitizer runtime calls its death hook; the undefined-behaviour one
+// is a library of its own with its own hook, found by name. Plain crashes
+// end in a signal.
+void HookEndings() {
+#if defined(TERNAVO_SANITIZED)
+    __sanitizer_set_death_callback(SayCurrentSeed);
+    if (void *ubsan = dlopen("libubsan.so.1", RTLD_NOW | RTLD_NOLOAD)) {
+        using SetHook = void (*)(void (*)());
+        if (auto set = reinterpret_cast<SetHook>(dlsym(ubsan, "__sanitizer_set_death_callback"))) set(SayCurrentSeed);
+    }
+    const int signals[] = {SIGABRT};
+#else
+    const int signals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGABRT, SIGILL};
+#endif
+    for (int sig : signals)
+        std::signal(sig, [](int s) {
+            SayCurrentSeed();
+            std::signal(s, SIG_DFL);
+            std::raise(s);
+        });
 }
 
 uint64_t EnvNumber(const char *name, uint64_t fallback) {
@@ -244,16 +270,7 @@ void CountSteps(const char *line) {
 TEST(Campaign, RandomResetsAndProcessesStayInBoundsAndGiveThePoolBack) {
     const uint64_t seed = EnvNumber("TERNAVO_CAMPAIGN_SEED", kDefaultSeed);
     const int runs = static_cast<int>(EnvNumber("TERNAVO_CAMPAIGN_RUNS", kDefaultRuns));
-#if defined(TERNAVO_SANITIZED)
-    __sanitizer_set_death_callback(SayCurrentSeed);
-#else
-    for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGABRT, SIGILL})
-        std::signal(sig, [](int s) {
-            SayCurrentSeed();
-            std::signal(s, SIG_DFL);
-            std::raise(s);
-        });
-#endif
+    HookEndings();
     LMV_SetPrintf(CountSteps);
     g_stepsOk = 0;
     int resetsOk = 0;

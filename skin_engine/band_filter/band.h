@@ -105,14 +105,15 @@ void Band_PairDistA(const uint8_t *origin, int32_t S, BandCandidates *c, BandBes
 void Band_WeightedBlend(const uint8_t *windowBlock, int32_t S, int32_t blockSize, int32_t weightSum,
                         int32_t strength, uint8_t *dst, int32_t dstPitch, int32_t kind, uint8_t *accumulator,
                         const BandCandidates *c);
-/* The same matching in one pass for AVX2 (band_match_avx2.cpp), equal
- * results; other blocks go to Band_MatchBlock. Only where Band_HasAvx2(). */
+/* The same matching in one pass for AVX2 (band_match_avx2.cpp, x86-64
+ * builds only), equal results; other blocks go to Band_MatchBlock. */
 void Band_MatchBlockAvx2(const uint8_t *src, int32_t srcPitch, uint8_t *dst, int32_t dstPitch, int32_t kind,
                          int32_t blockSize, int32_t steps, int32_t radius, int32_t strength, int32_t maskValue,
                          int32_t threshold, const BandWeights *weights, uint8_t *work, int32_t workBytes);
-int32_t Band_HasAvx2(void);
 typedef void (*BandMatchFn)(const uint8_t *, int32_t, uint8_t *, int32_t, int32_t, int32_t, int32_t, int32_t,
                             int32_t, int32_t, int32_t, const BandWeights *, uint8_t *, int32_t);
+/* The matcher using only `features` (CPU_ bits of core/cpu.h). */
+BandMatchFn Band_MatcherFor(uint32_t features);
 /* Band_FilterBlocks with a chosen matcher. */
 int32_t Band_FilterBlocksWith(MemPool *mem, PyrPaddedPlane *src, BandMask *mask, BandBlockParams *bp,
                               PyrPaddedPlane *dst, BandMatchFn match);

@@ -1,13 +1,12 @@
 // Block matching in one pass for AVX2: distances two offsets at a time,
 // weights, and the weighted sum kept in registers. The window has a pitch of
 // 16, so one 32-byte load holds two rows of a patch. Results equal
-// Band_MatchBlock's; blocks outside these limits go there.
+// Band_MatchBlock's; blocks outside these limits go there. Built for x86-64
+// only.
+#include <immintrin.h>
 #include <stdint.h>
 
 #include "skin_engine/band_filter/band.h"
-
-#if defined(__x86_64__) || defined(__i386__)
-#include <immintrin.h>
 
 namespace {
 
@@ -303,8 +302,6 @@ template <bool Signed>
 
 }  // namespace
 
-int32_t Band_HasAvx2(void) { return __builtin_cpu_supports("avx2") ? 1 : 0; }
-
 [[gnu::target("avx2")]] void Band_MatchBlockAvx2(const uint8_t *src, int32_t srcPitch, uint8_t *dst,
                                                  int32_t dstPitch, int32_t kind, int32_t B, int32_t steps,
                                                  int32_t radius, int32_t strength, int32_t m, int32_t threshold,
@@ -334,16 +331,3 @@ int32_t Band_HasAvx2(void) { return __builtin_cpu_supports("avx2") ? 1 : 0; }
     if (kind == MRV_KIND_U8) Match<false>(O, B, steps, radius, strength, m, threshold, weights, dst, dstPitch);
     else Match<true>(O, B, steps, radius, strength, m, threshold, weights, dst, dstPitch);
 }
-
-#else
-
-int32_t Band_HasAvx2(void) { return 0; }
-
-void Band_MatchBlockAvx2(const uint8_t *src, int32_t srcPitch, uint8_t *dst, int32_t dstPitch, int32_t kind,
-                         int32_t B, int32_t steps, int32_t radius, int32_t strength, int32_t m, int32_t threshold,
-                         const BandWeights *weights, uint8_t *work, int32_t workBytes) {
-    Band_MatchBlock(src, srcPitch, dst, dstPitch, kind, B, steps, radius, strength, m, threshold, weights, work,
-                    workBytes);
-}
-
-#endif

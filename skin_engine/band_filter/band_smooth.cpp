@@ -4,7 +4,7 @@
 
 #include "engine/lumivelle.h"
 #include "skin_engine/band_filter/band.h"
-#include "skin_engine/pyramid/pyr_simd.h"
+#include "core/cpu.h"
 
 // 16 exp(-i / 16) + 0.5 with the fraction dropped (checked against exp in
 // the tests).
@@ -57,12 +57,17 @@ inline uint8_t *InteriorAt(const PyrPaddedPlane *p, int32_t x, int32_t y) {
 
 }  // namespace
 
-// The matcher is picked once, from what the processor has; the test hook for
-// the per-sample paths takes the plain one.
+BandMatchFn Band_MatcherFor(uint32_t features) {
+#if TERNAVO_X86_KERNELS
+    if (features & CPU_AVX2) return Band_MatchBlockAvx2;
+#endif
+    (void)features;
+    return Band_MatchBlock;
+}
+
 int32_t Band_FilterBlocks(MemPool *mem, PyrPaddedPlane *src, BandMask *mask, BandBlockParams *bp,
                           PyrPaddedPlane *dst) {
-    static const BandMatchFn fast = Band_HasAvx2() ? Band_MatchBlockAvx2 : Band_MatchBlock;
-    return Band_FilterBlocksWith(mem, src, mask, bp, dst, Pyr_UseSimd() ? fast : Band_MatchBlock);
+    return Band_FilterBlocksWith(mem, src, mask, bp, dst, Cpu_Table<BandMatchFn, Band_MatcherFor>());
 }
 
 int32_t Band_FilterBlocksWith(MemPool *mem, PyrPaddedPlane *src, BandMask *mask, BandBlockParams *bp,

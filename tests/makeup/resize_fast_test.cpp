@@ -1,5 +1,5 @@
-// The fast resize kernels, every compiled variant, against the plain paths on
-// random data of odd and even sizes.
+// The fast resize kernels' limits and the resample entry's choice of them
+// (every variant against the plain paths: tests/kernels/).
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -14,49 +14,6 @@ namespace {
 uint32_t Rand(uint32_t &s) {
     s = s * 1103515245u + 12345u;
     return s >> 8;
-}
-
-struct Variant {
-    const char *name;
-    pmr_resize::Kernels kernels;
-};
-
-std::vector<Variant> Variants() {
-    std::vector<Variant> v{{"baseline", pmr_resize::BaselineKernels()}};
-    if (pmr_resize::HasAvx2()) v.push_back({"avx2", pmr_resize::Avx2Kernels()});
-    return v;
-}
-
-// Random bytes, or only 0 and 255 so that sums reach their largest values.
-void FillRandom(uint8_t *p, size_t n, uint32_t &seed, bool extremes) {
-    for (size_t i = 0; i < n; ++i) p[i] = static_cast<uint8_t>(extremes ? ((Rand(seed) & 1) ? 255 : 0) : Rand(seed));
-}
-
-TEST(PmrResizeFast, HalfSizeMeanEqualsThePlainBlockMean) {
-    uint32_t seed = 7;
-    // Source sizes 2w and 2w + 1 (the last column unused), odd and even heights,
-    // rows of 32-byte vectors and their remainders, and a pitch past the row.
-    const int sizes[][2] = {{1, 1}, {2, 1}, {3, 2}, {16, 9}, {31, 4}, {32, 3}, {33, 5}, {100, 17}, {961, 6}};
-    for (const Variant &v : Variants())
-        for (const auto &z : sizes)
-            for (int extra : {0, 1})
-                for (bool extremes : {false, true}) {
-                    // (At 1 pixel a spare column or row would make the factor 3.)
-                    const int dw = z[0], dh = z[1], sw = 2 * dw + (dw > 1 ? extra : 0), sh = 2 * dh + (dh > 1 ? extra : 0);
-                    const int srcPitch = sw + 5, dstPitch = dw + 3;
-                    std::vector<uint8_t> src(static_cast<size_t>(srcPitch) * sh);
-                    FillRandom(src.data(), src.size(), seed, extremes);
-                    std::vector<uint8_t> fast(static_cast<size_t>(dstPitch) * dh, 0xA5), plain = fast;
-                    v.kernels.mean2x2(src.data(), srcPitch, fast.data(), dstPitch, dw, dh);
-                    pmr_resize::BlockMeanPlain(src.data(), srcPitch, sw, sh, plain.data(), dstPitch, dw, dh);
-                    ASSERT_EQ(fast, plain) << v.name << " " << sw << "x" << sh << " extremes " << extremes;
-                }
-    // The entry takes the kernel exactly when both factors are 2.
-    std::vector<uint8_t> src(9 * 4), viaEntry(4 * 2), plain(4 * 2);
-    FillRandom(src.data(), src.size(), seed, false);
-    PmrImg_ResizePlane(src.data(), 9, 9, 4, viaEntry.data(), 4, 4, 2, 3);
-    pmr_resize::BlockMeanPlain(src.data(), 9, 9, 4, plain.data(), 4, 4, 2);
-    EXPECT_EQ(viaEntry, plain);
 }
 
 // The bilinear kernel's division in 16-bit lanes: q = (n * m) >> 16 with
@@ -85,31 +42,6 @@ struct Owned {
     size_t Bytes() const { return static_cast<size_t>(img.pitch[0]) * img.height; }
     std::vector<uint8_t> Plane() const { return std::vector<uint8_t>(img.plane[0], img.plane[0] + Bytes()); }
 };
-
-TEST(PmrResizeFast, BilinearEnlargeEqualsThePlainCells) {
-    uint32_t seed = 19;
-    const struct {
-        int sw, sh, dw, dh;
-    } sizes[] = {
-        {1, 1, 16, 16},    {2, 2, 3, 3},      {3, 2, 7, 5},      {5, 3, 17, 11},   {4, 4, 8, 8},
-        {100, 7, 400, 29}, {7, 9, 112, 144},  {300, 2, 301, 3},  {9, 4, 5, 30},    {6, 5, 13, 2},
-        {257, 3, 600, 5},  {130, 3, 513, 4},  {1, 3, 85, 7},     {11, 1, 12, 128},
-    };
-    for (const Variant &v : Variants())
-        for (const auto &z : sizes)
-            for (bool extremes : {false, true}) {
-                ASSERT_TRUE(pmr_resize::Bilinear3Fits(z.sw, z.sh, z.dw, z.dh)) << z.dw << "x" << z.dh;
-                Owned s(PMR_FMT_COLOR24, z.sw, z.sh), fast(PMR_FMT_COLOR24, z.dw, z.dh), plain(PMR_FMT_COLOR24, z.dw, z.dh);
-                FillRandom(s.img.plane[0], s.Bytes(), seed, extremes);
-                PmrImg_Fill(&fast.img, 0x5A);  // padding bytes must stay as they are
-                PmrImg_Fill(&plain.img, 0x5A);
-                v.kernels.bilinear3(s.img.plane[0], s.img.pitch[0], z.sw, z.sh, fast.img.plane[0], fast.img.pitch[0],
-                                    z.dw, z.dh);
-                pmr_resize::EnlargePlain(&s.img, &plain.img);
-                ASSERT_EQ(fast.Plane(), plain.Plane())
-                    << v.name << " " << z.sw << "x" << z.sh << "->" << z.dw << "x" << z.dh << " extremes " << extremes;
-            }
-}
 
 TEST(PmrResizeFast, ResampleTakesTheFastPathOnlyForThreeByteLayouts) {
     uint32_t seed = 23;

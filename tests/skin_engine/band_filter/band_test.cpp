@@ -6,12 +6,11 @@
 #include <random>
 #include <vector>
 
+#include "core/cpu.h"
 #include "skin_engine/band_filter/band.h"
 #include "tests/support/failure_hook.h"
 #include "tests/support/pool_inspector.h"
 
-static int g_scalarOnly = 0;
-extern "C" int Pyr_TestScalarOnly(void) { return g_scalarOnly; }
 
 namespace {
 
@@ -88,11 +87,11 @@ TEST(BandKernels, DistanceExtremesAndVectorEqualsBytes) {
                 const uint8_t *pa = buf.data() + oa, *pb = buf.data() + 600 + ob;
                 const int bytes = kind == MRV_KIND_U8 ? Band_Sad8x8U8Bytes(pa, 20, pb, 19)
                                                       : Band_Sad8x8S8Bytes(pa, 20, pb, 19);
-                g_scalarOnly = 0;
+                Cpu_ForcePlain(0);
                 const int vec = Band_SumAbs8x8(pa, 20, pb, 19, kind);
-                g_scalarOnly = 1;
+                Cpu_ForcePlain(1);
                 EXPECT_EQ(Band_SumAbs8x8(pa, 20, pb, 19, kind), bytes);
-                g_scalarOnly = 0;
+                Cpu_ForcePlain(0);
                 EXPECT_EQ(vec, bytes) << kind << " " << oa << ob;
             }
     // Pair kernels equal the single-offset distance at any window origin.
@@ -372,11 +371,11 @@ TEST(BandFilter, VectorEqualsScalarAndFailuresLeaveThePlane) {
                     for (int x = 0; x < 37; x++) mask.At(x, y) = (uint8_t)((x * 7 + y * 3) % 256);
                 TestPool pool(65536);
                 BandParams params{64, 0, 1, flags, nullptr};
-                g_scalarOnly = 0;
+                Cpu_ForcePlain(0);
                 ASSERT_EQ(Band_EdgeSmooth(pool.get(), &a.p, &mask.m, &params, &a.p), 0);
-                g_scalarOnly = 1;
+                Cpu_ForcePlain(1);
                 ASSERT_EQ(Band_EdgeSmooth(pool.get(), &b.p, &mask.m, &params, &b.p), 0);
-                g_scalarOnly = 0;
+                Cpu_ForcePlain(0);
                 for (int y = -8; y < 37; y++)
                     for (int x = -8; x < 45; x++) ASSERT_EQ(a.At(x, y), b.At(x, y)) << kind << " " << flags;
                 for (int k = 1; k <= 2; k++) {

@@ -85,8 +85,8 @@ TEST(BandKernels, DistanceExtremesAndVectorEqualsBytes) {
         for (int oa = 0; oa < 4; oa++)
             for (int ob = 0; ob < 4; ob++) {
                 const uint8_t *pa = buf.data() + oa, *pb = buf.data() + 600 + ob;
-                const int bytes = kind == MRV_KIND_U8 ? Band_Sad8x8U8Bytes(pa, 20, pb, 19)
-                                                      : Band_Sad8x8S8Bytes(pa, 20, pb, 19);
+                const int bytes = (kind == MRV_KIND_U8 ? Band_PlainKernels<BandU8>() : Band_PlainKernels<BandS8>())
+                                      .sad(pa, 20, pb, 19);
                 Cpu_ForcePlain(0);
                 const int vec = Band_SumAbs8x8(pa, 20, pb, 19, kind);
                 Cpu_ForcePlain(1);
@@ -98,50 +98,57 @@ TEST(BandKernels, DistanceExtremesAndVectorEqualsBytes) {
     for (int kind : {MRV_KIND_U8, MRV_KIND_S8})
         for (int o = 0; o < 4; o++) {
             const uint8_t *O = buf.data() + 3 * 16 + 4 + o;
-            int f, s;
             auto D = [&](int dx, int dy) { return Band_Sad8x8(O + dy * 16 + dx, 16, O, 16, kind); };
-            auto Sad = [&](int dx, int dy) { return Band_SumAbs8x8(O + dy * 16 + dx, 16, O, 16, kind); };
-            (kind == MRV_KIND_U8 ? Band_PairDistHU8 : Band_PairDistHS8)(O, 16, &f, &s);
-            EXPECT_EQ(f, D(-1, 0));
-            EXPECT_EQ(s, D(1, 0));
-            (kind == MRV_KIND_U8 ? Band_PairDistVU8 : Band_PairDistVS8)(O, 16, &f, &s);
-            EXPECT_EQ(f, D(0, -1));
-            EXPECT_EQ(s, D(0, 1));
-            (kind == MRV_KIND_U8 ? Band_PairDistDU8 : Band_PairDistDS8)(O, 16, &f, &s);
-            EXPECT_EQ(f, Sad(-1, -1));
-            EXPECT_EQ(s, Sad(1, 1));
-            (kind == MRV_KIND_U8 ? Band_PairDistAU8 : Band_PairDistAS8)(O, 16, &f, &s);
-            EXPECT_EQ(f, Sad(1, -1));
-            EXPECT_EQ(s, Sad(-1, 1));
+            using PairFn = void (*)(const uint8_t *, int32_t, BandCandidates *, BandBest *, int32_t);
+            const struct {
+                PairFn pair;
+                int first[2], second[2];
+            } pairs[] = {{Band_PairDistH, {-1, 0}, {1, 0}},
+                         {Band_PairDistV, {0, -1}, {0, 1}},
+                         {Band_PairDistD, {-1, -1}, {1, 1}},
+                         {Band_PairDistA, {1, -1}, {-1, 1}}};
+            for (const auto &p : pairs) {
+                int32_t offsets[4], values[2];
+                BandCandidates c{offsets, values, 0};
+                p.pair(O, 16, &c, nullptr, kind);
+                ASSERT_EQ(c.count, 2);
+                EXPECT_EQ(offsets[0], p.first[0]);
+                EXPECT_EQ(offsets[1], p.first[1]);
+                EXPECT_EQ(offsets[2], p.second[0]);
+                EXPECT_EQ(offsets[3], p.second[1]);
+                EXPECT_EQ(values[0], D(p.first[0], p.first[1]));
+                EXPECT_EQ(values[1], D(p.second[0], p.second[1]));
+            }
         }
 }
 
 TEST(BandKernels, NormalisationRounding) {
+    const BandKernels &u8 = *Band_Kernels(MRV_KIND_U8), &s8 = *Band_Kernels(MRV_KIND_S8);
     uint8_t acc[256] = {};
     uint8_t v[1] = {0}, out[1] = {};
     uint16_t a = 1692;  // acc + (17 >> 1) = 1700
     std::memcpy(acc, &a, 2);
-    Band_Norm16U8(v, 1, 17, 0, 1, out, 1, acc);
+    u8.norm16(v, 1, 17, 0, 1, out, 1, acc);
     EXPECT_EQ(out[0], 99);  // the reciprocal; 1700 / 17 = 100
     int32_t wide = 1692;
     std::memcpy(acc, &wide, 4);
-    Band_Norm32U8(v, 1, 17, 0, 1, out, 1, acc);
+    u8.norm32(v, 1, 17, 0, 1, out, 1, acc);
     EXPECT_EQ(out[0], 100);
     // Signed -10 and -20 at weight 16: (-480 + 16) / 32 truncates to -14.
     std::memset(acc, 0, sizeof acc);
     const uint8_t s10 = (uint8_t)(int8_t)-10, s20 = (uint8_t)(int8_t)-20;
-    Band_Acc16S8(acc, &s10, 1, 16, 1);
-    Band_Acc16S8(acc, &s20, 1, 16, 1);
-    Band_Norm16S8(&s10, 1, 32, 0, 1, out, 1, acc);
+    s8.acc16(acc, &s10, 1, 16, 1);
+    s8.acc16(acc, &s20, 1, 16, 1);
+    s8.norm16(&s10, 1, 32, 0, 1, out, 1, acc);
     EXPECT_EQ((int8_t)out[0], -14);
-    Band_WidenS16(acc, 1);
-    Band_Norm32S8(&s10, 1, 32, 0, 1, out, 1, acc);
+    s8.widen(acc, 1);
+    s8.norm32(&s10, 1, 32, 0, 1, out, 1, acc);
     EXPECT_EQ((int8_t)out[0], -14);
     // Unsigned 10 and 20: ((480 + 16) * 2047) >> 16 = 15.
     std::memset(acc, 0, sizeof acc);
     const uint8_t u10 = 10, u20 = 20;
-    Band_AccPair16U8(acc, &u10, 1, 16, &u20, 16, 1);
-    Band_Norm16U8(&u10, 1, 32, 0, 1, out, 1, acc);
+    u8.acc16Pair(acc, &u10, 1, 16, &u20, 16, 1);
+    u8.norm16(&u10, 1, 32, 0, 1, out, 1, acc);
     EXPECT_EQ(out[0], 15);
 }
 

@@ -47,18 +47,6 @@ const void *PickBgrToYuv24(uint32_t f) { return (const void *)mrv_cvt::KernelsFo
 KERNEL_CHECK_ENTRY(convert, yuv24ToBgr, RunConvert<&mrv_cvt::RowKernels::yuv24ToBgr>, PickYuv24ToBgr);
 KERNEL_CHECK_ENTRY(convert, bgrToYuv24, RunConvert<&mrv_cvt::RowKernels::bgrToYuv24>, PickBgrToYuv24);
 
-uint32_t RgbToYuv(uint32_t rgb) {
-    uint32_t out = 0;
-    MrvCvt_PixelRgbToYuv(rgb, &out);
-    return out;
-}
-
-uint32_t YuvToRgb(uint32_t yuv) {
-    uint32_t out = 0;
-    MrvCvt_PixelYuvToRgb(yuv, &out);
-    return out;
-}
-
 // Every 24-bit input through each kernel, in place and out of place, against
 // the single-pixel converter. 4096 rows of 4096 pixels, padded pitch.
 TEST(Convert, KernelsMatchPixelConvertersOnEveryInput) {
@@ -93,10 +81,12 @@ TEST(Convert, KernelsMatchPixelConvertersOnEveryInput) {
                 const uint8_t *s = &src[static_cast<size_t>(y) * kPitch + 3 * x];
                 uint32_t expect[3];
                 if (direction == 0) {
-                    const uint32_t rgb = YuvToRgb((uint32_t{s[0]} << 16) | (uint32_t{s[1]} << 8) | s[2]);
+                    uint32_t rgb = 0;
+                    MrvCvt_PixelYuvToRgb((uint32_t{s[0]} << 16) | (uint32_t{s[1]} << 8) | s[2], &rgb);
                     expect[0] = rgb & 0xFF, expect[1] = (rgb >> 8) & 0xFF, expect[2] = rgb >> 16;
                 } else {
-                    const uint32_t yuv = RgbToYuv((uint32_t{s[2]} << 16) | (uint32_t{s[1]} << 8) | s[0]);
+                    uint32_t yuv = 0;
+                    MrvCvt_PixelRgbToYuv((uint32_t{s[2]} << 16) | (uint32_t{s[1]} << 8) | s[0], &yuv);
                     expect[0] = yuv >> 16, expect[1] = (yuv >> 8) & 0xFF, expect[2] = yuv & 0xFF;
                 }
                 const uint8_t *o = &out[static_cast<size_t>(y) * 3 * kWidth + 3 * x];

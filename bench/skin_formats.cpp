@@ -232,7 +232,7 @@ void DownscaleRowVariant(benchmark::State &state) {
     const bool avx2 = state.range(0) == 1;
     const int w = static_cast<int>(state.range(1)), h = static_cast<int>(state.range(2));
     const int step = static_cast<int>(state.range(3));
-    if (avx2 && !(Cpu_Detected() & CPU_AVX2)) {
+    if (avx2 && !(Cpu_Detected() & kCpuAvx2)) {
         state.SkipWithError("no AVX2");
         return;
     }

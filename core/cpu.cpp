@@ -4,8 +4,8 @@ namespace {
 
 uint32_t Read() {
 #if defined(__x86_64__)
-    uint32_t f = CPU_SSE2;  // part of the x86-64 baseline
-    if (__builtin_cpu_supports("avx2")) f |= CPU_AVX2;
+    uint32_t f = kCpuSse2;  // part of the x86-64 baseline
+    if (__builtin_cpu_supports("avx2")) f |= kCpuAvx2;
     return f;
 #else
     return 0;

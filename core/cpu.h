@@ -9,9 +9,9 @@
 
 #include <atomic>
 
-/* Feature bits. */
-#define CPU_SSE2 0x1u
-#define CPU_AVX2 0x2u
+/* Feature bits (constants, not macros: other libraries define CPU_ names). */
+constexpr uint32_t kCpuSse2 = 0x1u;
+constexpr uint32_t kCpuAvx2 = 0x2u;
 
 /* Only x86-64 builds compile the *_sse2.cpp / *_avx2.cpp files; CMake then
  * defines TERNAVO_X86_KERNELS for the target that holds them, so the code

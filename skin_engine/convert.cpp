@@ -32,7 +32,7 @@ void BgrToYuv24Base(const uint8_t *src, int32_t srcPitch, uint8_t *dst, int32_t 
 
 RowKernels KernelsFor(uint32_t features) {
 #if TERNAVO_X86_KERNELS
-    if (features & CPU_AVX2) return {Yuv24ToBgrAvx2, BgrToYuv24Avx2};
+    if (features & kCpuAvx2) return {Yuv24ToBgrAvx2, BgrToYuv24Avx2};
 #endif
     (void)features;
     return {Yuv24ToBgrBase, BgrToYuv24Base};

@@ -72,7 +72,7 @@ void Yuv24ToBgrAvx2(const uint8_t *src, int32_t srcPitch, uint8_t *dst, int32_t 
                     int32_t height);
 void BgrToYuv24Avx2(const uint8_t *src, int32_t srcPitch, uint8_t *dst, int32_t dstPitch, int32_t width,
                     int32_t height);
-// The table using only `features` (CPU_ bits of core/cpu.h), and the one
+// The table using only `features` (kCpu bits of core/cpu.h), and the one
 // this process runs.
 RowKernels KernelsFor(uint32_t features);
 const RowKernels &Active();

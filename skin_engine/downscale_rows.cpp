@@ -65,7 +65,7 @@ ReduceRows ShiftRows(const ReduceRows &rows, int32_t step, int32_t x) {
 
 ReduceKernels KernelsFor(uint32_t features) {
 #if TERNAVO_X86_KERNELS
-    if (features & CPU_AVX2) return {ReduceRow2_Avx2, ReduceRow4_Avx2, ReduceRow8_Avx2, ReduceRow16_Avx2};
+    if (features & kCpuAvx2) return {ReduceRow2_Avx2, ReduceRow4_Avx2, ReduceRow8_Avx2, ReduceRow16_Avx2};
 #endif
     (void)features;
     return {ReduceRow2_C, ReduceRow4_C, ReduceRow8_C, ReduceRow16_C};

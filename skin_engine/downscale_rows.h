@@ -50,7 +50,7 @@ void ReduceRow4_Avx2(const ReduceRows &rows, uint8_t *dst, int32_t width);
 void ReduceRow8_Avx2(const ReduceRows &rows, uint8_t *dst, int32_t width);
 void ReduceRow16_Avx2(const ReduceRows &rows, uint8_t *dst, int32_t width);
 
-// The table using only `features` (CPU_ bits of core/cpu.h), and the one for
+// The table using only `features` (kCpu bits of core/cpu.h), and the one for
 // this process.
 ReduceKernels KernelsFor(uint32_t features);
 const ReduceKernels &ChosenKernels();

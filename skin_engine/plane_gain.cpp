@@ -17,7 +17,7 @@ void GainRowPlain(const int8_t *s, int8_t *d, int32_t width, int32_t gain) {
 
 GainRowFn RowFor(uint32_t features) {
 #if TERNAVO_X86_KERNELS
-    if (features & CPU_SSE2) return GainRowSse2;
+    if (features & kCpuSse2) return GainRowSse2;
 #endif
     (void)features;
     return GainRowPlain;

@@ -13,7 +13,7 @@ using GainRowFn = void (*)(const int8_t *s, int8_t *d, int32_t width, int32_t ga
 void GainRowPlain(const int8_t *s, int8_t *d, int32_t width, int32_t gain);
 void GainRowSse2(const int8_t *s, int8_t *d, int32_t width, int32_t gain);
 
-/* The row using only `features` (CPU_ bits of core/cpu.h). */
+/* The row using only `features` (kCpu bits of core/cpu.h). */
 GainRowFn RowFor(uint32_t features);
 
 }  // namespace mrv_gain

@@ -17,7 +17,7 @@ void Bilinear3Base(const uint8_t *src, int32_t srcPitch, int32_t srcW, int32_t s
 
 Kernels KernelsFor(uint32_t features) {
 #if TERNAVO_X86_KERNELS
-    if (features & CPU_AVX2) return {Mean2x2Avx2, Bilinear3Avx2};
+    if (features & kCpuAvx2) return {Mean2x2Avx2, Bilinear3Avx2};
 #endif
     (void)features;
     return {Mean2x2Base, Bilinear3Base};

@@ -35,7 +35,7 @@ void Mean2x2Avx2(const uint8_t *src, int32_t srcPitch, uint8_t *dst, int32_t dst
 void Bilinear3Avx2(const uint8_t *src, int32_t srcPitch, int32_t srcW, int32_t srcH, uint8_t *dst, int32_t dstPitch,
                    int32_t dstW, int32_t dstH);
 
-// The table using only `features` (CPU_ bits of core/cpu.h), and the one
+// The table using only `features` (kCpu bits of core/cpu.h), and the one
 // this process runs.
 Kernels KernelsFor(uint32_t features);
 const Kernels &Active();

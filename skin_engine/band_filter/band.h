@@ -112,7 +112,7 @@ void Band_MatchBlockAvx2(const uint8_t *src, int32_t srcPitch, uint8_t *dst, int
                          int32_t threshold, const BandWeights *weights, uint8_t *work, int32_t workBytes);
 typedef void (*BandMatchFn)(const uint8_t *, int32_t, uint8_t *, int32_t, int32_t, int32_t, int32_t, int32_t,
                             int32_t, int32_t, int32_t, const BandWeights *, uint8_t *, int32_t);
-/* The matcher using only `features` (CPU_ bits of core/cpu.h). */
+/* The matcher using only `features` (kCpu bits of core/cpu.h). */
 BandMatchFn Band_MatcherFor(uint32_t features);
 /* Band_FilterBlocks with a chosen matcher. */
 int32_t Band_FilterBlocksWith(MemPool *mem, PyrPaddedPlane *src, BandMask *mask, BandBlockParams *bp,
@@ -169,7 +169,7 @@ typedef struct BandKernels {
                          int32_t strength, int32_t B);
 } BandKernels;
 
-/* The table of kind T using only `features` (CPU_ bits of core/cpu.h). */
+/* The table of kind T using only `features` (kCpu bits of core/cpu.h). */
 template <class T>
 BandKernels Band_KernelsFor(uint32_t features);
 /* The plain table of kind T (the vector entries fall back to it). */

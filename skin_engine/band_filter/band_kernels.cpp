@@ -189,7 +189,7 @@ template <class T>
 BandKernels Band_KernelsFor(uint32_t features) {
     BandKernels k = Band_PlainKernels<T>();
 #if TERNAVO_X86_KERNELS
-    if (features & CPU_SSE2) Band_AddSse2Kernels<T>(&k);
+    if (features & kCpuSse2) Band_AddSse2Kernels<T>(&k);
 #endif
     (void)features;
     return k;

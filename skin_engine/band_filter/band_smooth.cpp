@@ -73,7 +73,7 @@ inline uint8_t *InteriorAt(const PyrPaddedPlane *p, int32_t x, int32_t y) {
 
 BandMatchFn Band_MatcherFor(uint32_t features) {
 #if TERNAVO_X86_KERNELS
-    if (features & CPU_AVX2) return Band_MatchBlockAvx2;
+    if (features & kCpuAvx2) return Band_MatchBlockAvx2;
 #endif
     (void)features;
     return Band_MatchBlock;

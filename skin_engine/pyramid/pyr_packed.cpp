@@ -28,7 +28,7 @@ void ChromaBytes(uint8_t *groups, uint8_t *plane, int32_t count, int32_t o, int3
 
 Kernels KernelsFor(uint32_t features) {
 #if TERNAVO_X86_KERNELS
-    if (features & CPU_AVX2) return {LumaAvx2, ChromaAvx2};
+    if (features & kCpuAvx2) return {LumaAvx2, ChromaAvx2};
 #endif
     (void)features;
     return {LumaBytes, ChromaBytes};

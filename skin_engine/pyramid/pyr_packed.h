@@ -25,7 +25,7 @@ void ChromaBytes(uint8_t *groups, uint8_t *plane, int32_t count, int32_t o, int3
 void LumaAvx2(uint8_t *groups, uint8_t *plane, int32_t count, int32_t a, int32_t b, int32_t direction);
 void ChromaAvx2(uint8_t *groups, uint8_t *plane, int32_t count, int32_t o, int32_t direction);
 
-/* The table using only `features` (CPU_ bits of core/cpu.h). */
+/* The table using only `features` (kCpu bits of core/cpu.h). */
 Kernels KernelsFor(uint32_t features);
 /* The variant in use. */
 const Kernels &Active();

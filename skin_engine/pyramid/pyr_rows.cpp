@@ -40,7 +40,7 @@ void InterleavedPlain(uint8_t *pairs, uint8_t *plane, int32_t width, int32_t cha
 
 Kernels KernelsFor(uint32_t features) {
 #if TERNAVO_X86_KERNELS
-    if (features & CPU_SSE2) return {ReduceSse2, ExpandSubtractSse2, ExpandAddSse2, InterleavedSse2};
+    if (features & kCpuSse2) return {ReduceSse2, ExpandSubtractSse2, ExpandAddSse2, InterleavedSse2};
 #endif
     (void)features;
     return {ReducePlain, ExpandSubtractPlain, ExpandAddPlain, InterleavedPlain};

@@ -84,7 +84,7 @@ void ExpandAddSse2(const uint8_t *s0, const uint8_t *s1, int32_t oddRow, uint8_t
                    int32_t coarseWidth);
 void InterleavedSse2(uint8_t *pairs, uint8_t *plane, int32_t width, int32_t channel, int32_t direction);
 
-/* The table using only `features` (CPU_ bits of core/cpu.h), and the one for
+/* The table using only `features` (kCpu bits of core/cpu.h), and the one for
  * this process. */
 Kernels KernelsFor(uint32_t features);
 const Kernels &Active();

@@ -14,8 +14,8 @@ namespace kernel_check {
 std::vector<Level> Levels() {
     std::vector<Level> levels = {{"plain", 0}};
     const uint32_t has = Cpu_Detected();
-    if (has & CPU_SSE2) levels.push_back({"sse2", CPU_SSE2});
-    if ((has & (CPU_SSE2 | CPU_AVX2)) == (CPU_SSE2 | CPU_AVX2)) levels.push_back({"avx2", CPU_SSE2 | CPU_AVX2});
+    if (has & kCpuSse2) levels.push_back({"sse2", kCpuSse2});
+    if ((has & (kCpuSse2 | kCpuAvx2)) == (kCpuSse2 | kCpuAvx2)) levels.push_back({"avx2", kCpuSse2 | kCpuAvx2});
     return levels;
 }
 

@@ -120,8 +120,11 @@ int Bench() {
     std::printf("%-14s %-22s %-6s %12s %8s\n", "family", "entry", "level", "ns/call", "vs plain");
     for (const Entry &e : Registry()) {
         double plain = 0;
+        const void *seen = nullptr;
         for (const Level &l : Levels()) {
-            if (l.features != 0 && e.pick(l.features) == e.pick(0)) continue;
+            // A level whose table holds the level below's function is not timed again.
+            if (l.features != 0 && e.pick(l.features) == seen) continue;
+            seen = e.pick(l.features);
             Call call;
             e.run(l.features, shape, call);  // warm up and find a repeat count near 50 ms
             call.repeats = call.seconds > 0 ? static_cast<int>(0.05 / call.seconds) + 1 : 1000;

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "makeup/pmr_format.h"
+#include "makeup/toolkit/pmr_format.h"
 #include "makeup/toolkit/pmr_image.h"
 #include "makeup/toolkit/resize_kernels.h"
 

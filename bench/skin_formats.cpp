@@ -6,10 +6,10 @@
 #include <random>
 #include <vector>
 
+#include "core/convert.h"
 #include "core/cpu.h"
-#include "skin_engine/convert.h"
-#include "skin_engine/downscale_rows.h"
-#include "skin_engine/image.h"
+#include "skin_engine/image/downscale_rows.h"
+#include "skin_engine/image/image.h"
 
 #ifdef TERNAVO_HAVE_OPENCV
 #include <opencv2/core.hpp>

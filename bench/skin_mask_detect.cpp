@@ -9,8 +9,8 @@
 
 #include "memory/mem.h"
 #include "skin_engine/engine_record.h"
-#include "skin_engine/image.h"
-#include "skin_engine/skin_mask.h"
+#include "skin_engine/image/image.h"
+#include "skin_engine/skin_mask/skin_mask.h"
 
 #ifdef TERNAVO_HAVE_OPENCV
 #include <opencv2/core.hpp>

@@ -7,7 +7,7 @@
 #include <random>
 #include <vector>
 
-#include "skin_engine/convert.h"
+#include "core/convert.h"
 #include "skin_segmentation/dlx_internal.h"
 
 #ifdef TERNAVO_HAVE_OPENCV

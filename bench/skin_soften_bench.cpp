@@ -10,8 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "core/numeric.h"
 #include "skin_engine/engine_record.h"
-#include "skin_engine/image.h"
+#include "skin_engine/image/image.h"
 #include "skin_engine/retouch/skin_soften/tss.h"
 
 #ifdef TERNAVO_HAVE_OPENCV
@@ -65,12 +66,6 @@ struct Frame {
     }
 };
 
-int DetectionScale(int w, int h) {
-    int s = 2;
-    while ((int64_t)(w / s) * (h / s) > 65536) s *= 2;
-    return s;
-}
-
 void BM_SkinSoften(benchmark::State &state, int w, int h, bool nv12, int mode) {
     Frame frame(w, h, nv12);
     const Frame pristine = frame;
@@ -81,7 +76,7 @@ void BM_SkinSoften(benchmark::State &state, int w, int h, bool nv12, int mode) {
     }
     MrvFaceList faces{};
     MRV_SetInputImage(engine, &frame.view, &faces);
-    const int s = DetectionScale(w, h);
+    const int s = core::DetectionScale((uint32_t)w, (uint32_t)h);
     const int mw = w / s, mh = h / s;
     std::vector<uint8_t> mask((size_t)mw * mh, 0);
     for (int y = frame.faceTop / s; y < (frame.faceTop + frame.faceHeight) / s; y++)

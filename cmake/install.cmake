@@ -1,11 +1,12 @@
 # Install like a C library: versioned shared objects, the two headers, a CMake
-# package (find_package(ternavo)) and pkg-config files.
+# package (find_package(ternavo)) and pkg-config files. The headers: the two
+# public ones and the records they share (core/ternavo_types.h).
 include(CMakePackageConfigHelpers)
 
 install(TARGETS ternavo_lumivelle ternavo_renuvo EXPORT ternavoTargets
     LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
     INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/ternavo)
-install(FILES engine/lumivelle.h reshape/renuvo.h
+install(FILES ${TERNAVO_PUBLIC_HEADERS}
     DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/ternavo)
 install(EXPORT ternavoTargets NAMESPACE ternavo::
     DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/ternavo)

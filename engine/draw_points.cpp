@@ -4,6 +4,8 @@
 
 #include "engine/draw_points.h"
 
+#include "core/pixel_layout.h"
+
 namespace {
 
 // Drawing layouts (the makeup engine's pixel-format codes).
@@ -49,12 +51,12 @@ uint8_t *At(const PmrImage &img, int plane, int64_t row, int64_t byte) {
 int64_t Half(int64_t n) { return (n + 1) / 2; }
 
 // Packed 4:2:2 pairs, by byte positions of (left luma, right luma, U, V).
-template <int Y0, int Y1, int U, int V>
+template <typename L>
 void PutPacked(const PmrImage &img, int32_t x, int32_t y, Colour c) {
     const int64_t pair = 4 * static_cast<int64_t>(x / 2);
-    *At(img, 0, y, pair + ((x & 1) ? Y1 : Y0)) = c.y;
-    *At(img, 0, y, pair + U) = c.u;
-    *At(img, 0, y, pair + V) = c.v;
+    *At(img, 0, y, pair + ((x & 1) ? L::kY1 : L::kY0)) = c.y;
+    *At(img, 0, y, pair + L::kU) = c.u;
+    *At(img, 0, y, pair + L::kV) = c.v;
 }
 int64_t PackedRowBytes(int, int64_t w) { return 4 * Half(w); }
 
@@ -78,25 +80,25 @@ int64_t GroupRowBytes(int, int64_t w) { return 16 * ((w + 7) / 8); }
 
 void PutGray(const PmrImage &img, int32_t x, int32_t y, Colour c) { *At(img, 0, y, x) = c.y; }
 
-// Planar: chroma subsampled by ShiftX, ShiftY.
-template <int ShiftX, int ShiftY>
+// Planar: chroma subsampled by the layout's shifts.
+template <typename L>
 void PutPlanar(const PmrImage &img, int32_t x, int32_t y, Colour c) {
     *At(img, 0, y, x) = c.y;
-    *At(img, 1, y >> ShiftY, x >> ShiftX) = c.u;
-    *At(img, 2, y >> ShiftY, x >> ShiftX) = c.v;
+    *At(img, 1, y >> L::kShiftY, x >> L::kShiftX) = c.u;
+    *At(img, 2, y >> L::kShiftY, x >> L::kShiftX) = c.v;
 }
 template <int ShiftX>
 int64_t PlanarRowBytes(int plane, int64_t w) { return plane == 0 ? w : (w + (1 << ShiftX) - 1) >> ShiftX; }
 template <int ShiftY>
 int64_t SubsampledRows(int plane, int64_t h) { return plane == 0 ? h : (h + (1 << ShiftY) - 1) >> ShiftY; }
 
-// Luma plus one interleaved chroma plane; VFirst swaps the pair.
-template <int ShiftY, bool VFirst>
+// Luma plus one interleaved chroma plane, U and V where the layout has them.
+template <typename L>
 void PutSemiPlanar(const PmrImage &img, int32_t x, int32_t y, Colour c) {
     *At(img, 0, y, x) = c.y;
-    uint8_t *pair = At(img, 1, y >> ShiftY, 2 * static_cast<int64_t>(x / 2));
-    pair[0] = VFirst ? c.v : c.u;
-    pair[1] = VFirst ? c.u : c.v;
+    uint8_t *pair = At(img, 1, y >> L::kShiftY, 2 * static_cast<int64_t>(x / 2));
+    pair[L::kU] = c.u;
+    pair[L::kV] = c.v;
 }
 int64_t SemiPlanarRowBytes(int plane, int64_t w) { return plane == 0 ? w : 2 * Half(w); }
 
@@ -106,16 +108,16 @@ constexpr DrawLayout kLayouts[] = {
     {kDrawColor24, 1, PutThreeBytes<0, 1, 2>, ThreeByteRowBytes, FullRows},
     {kDrawColor24Alt, 1, PutThreeBytes<0, 1, 2>, ThreeByteRowBytes, FullRows},
     {kDrawYuv24, 1, PutThreeBytes<0, 1, 2>, ThreeByteRowBytes, FullRows},
-    {kDrawYuyv, 1, PutPacked<0, 2, 1, 3>, PackedRowBytes, FullRows},
-    {kDrawY1vy0u, 1, PutPacked<2, 0, 3, 1>, PackedRowBytes, FullRows},
-    {kDrawUyvy, 1, PutPacked<1, 3, 0, 2>, PackedRowBytes, FullRows},
-    {kDrawI420, 3, PutPlanar<1, 1>, PlanarRowBytes<1>, SubsampledRows<1>},
-    {kDrawI422, 3, PutPlanar<1, 0>, PlanarRowBytes<1>, FullRows},
-    {kDrawI444, 3, PutPlanar<0, 0>, PlanarRowBytes<0>, FullRows},
+    {kDrawYuyv, 1, PutPacked<core::Yuyv>, PackedRowBytes, FullRows},
+    {kDrawY1vy0u, 1, PutPacked<core::Y1vy0u>, PackedRowBytes, FullRows},
+    {kDrawUyvy, 1, PutPacked<core::Uyvy>, PackedRowBytes, FullRows},
+    {kDrawI420, 3, PutPlanar<core::I420>, PlanarRowBytes<1>, SubsampledRows<1>},
+    {kDrawI422, 3, PutPlanar<core::I422>, PlanarRowBytes<1>, FullRows},
+    {kDrawI444, 3, PutPlanar<core::I444>, PlanarRowBytes<0>, FullRows},
     {kDrawGray, 1, PutGray, PlanarRowBytes<0>, FullRows},
-    {kDrawNv12, 2, PutSemiPlanar<1, false>, SemiPlanarRowBytes, SubsampledRows<1>},
-    {kDrawNv21, 2, PutSemiPlanar<1, true>, SemiPlanarRowBytes, SubsampledRows<1>},
-    {kDrawNv16, 2, PutSemiPlanar<0, false>, SemiPlanarRowBytes, FullRows},
+    {kDrawNv12, 2, PutSemiPlanar<core::Nv12>, SemiPlanarRowBytes, SubsampledRows<1>},
+    {kDrawNv21, 2, PutSemiPlanar<core::Nv21>, SemiPlanarRowBytes, SubsampledRows<1>},
+    {kDrawNv16, 2, PutSemiPlanar<core::Nv16>, SemiPlanarRowBytes, FullRows},
     {kDrawY8u4v4, 1, PutY8u4v4, GroupRowBytes, FullRows},
 };
 

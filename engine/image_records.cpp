@@ -3,6 +3,8 @@
 
 #include <cstring>
 
+#include "core/pixel_layout.h"
+
 namespace {
 
 struct FormatRow {
@@ -10,22 +12,18 @@ struct FormatRow {
     uint32_t pmr;     // PmrApiFormat
     uint32_t mrv;     // MrvFormatIndex
     int32_t rnv;      // RnvPixelFormat, 0 when the reshape library has none
-    int32_t planes;
-    bool packed;      // one plane of 4-byte pixel pairs
-    bool interleaved; // chroma plane holds U, V pairs
-    int32_t shiftX;   // chroma subsampling
-    int32_t shiftY;
+    core::PixelLayoutFacts layout;
 };
 
 constexpr FormatRow kFormats[] = {
-    {LMV_FMT_YUYV, 0x23, 2, 3, 1, true, false, 1, 0},
-    {LMV_FMT_Y1VY0U, 0x123, 1, 4, 1, true, false, 1, 0},
-    {LMV_FMT_I420, 0x423, 5, 0, 3, false, false, 1, 1},
-    {LMV_FMT_I422, 0x523, 6, 0, 3, false, false, 1, 0},
-    {LMV_FMT_I444, 0xB23, 10, 0, 3, false, false, 0, 0},
-    {LMV_FMT_NV12, 0x223, 3, 0, 2, false, true, 1, 1},
-    {LMV_FMT_NV21, 0x323, 4, 0, 2, false, true, 1, 1},
-    {LMV_FMT_NV16, 0xA23, 9, 0, 2, false, true, 1, 0},
+    {LMV_FMT_YUYV, 0x23, 2, 3, core::kFactsOf<core::Yuyv>},
+    {LMV_FMT_Y1VY0U, 0x123, 1, 4, core::kFactsOf<core::Y1vy0u>},
+    {LMV_FMT_I420, 0x423, 5, 0, core::kFactsOf<core::I420>},
+    {LMV_FMT_I422, 0x523, 6, 0, core::kFactsOf<core::I422>},
+    {LMV_FMT_I444, 0xB23, 10, 0, core::kFactsOf<core::I444>},
+    {LMV_FMT_NV12, 0x223, 3, 0, core::kFactsOf<core::Nv12>},
+    {LMV_FMT_NV21, 0x323, 4, 0, core::kFactsOf<core::Nv21>},
+    {LMV_FMT_NV16, 0xA23, 9, 0, core::kFactsOf<core::Nv16>},
 };
 
 const FormatRow *FindFormat(uint32_t code) {
@@ -42,22 +40,23 @@ int64_t Subsampled(int32_t n, int32_t shift) { return (static_cast<int64_t>(n) +
 bool _ImageGeometry(uint32_t format, int32_t width, int32_t height, LmvPlaneGeometry *out) {
     const FormatRow *row = FindFormat(format);
     if (row == nullptr) return false;
-    const int64_t chromaWidth = Subsampled(width, row->shiftX);
-    const int64_t chromaRows = Subsampled(height, row->shiftY);
-    out->planes = row->planes;
+    const core::PixelLayoutFacts &l = row->layout;
+    const int64_t chromaWidth = Subsampled(width, l.shiftX);
+    const int64_t chromaRows = Subsampled(height, l.shiftY);
+    out->planes = l.planes;
     for (int p = 0; p < 3; ++p) {
         out->rowBytes[p] = 0;
         out->rows[p] = 0;
     }
-    if (row->packed) {
-        out->rowBytes[0] = 4 * chromaWidth;
+    if (l.planes == 1) {  // packed pairs
+        out->rowBytes[0] = l.pairBytes * chromaWidth;
         out->rows[0] = height;
         return true;
     }
     out->rowBytes[0] = width;
     out->rows[0] = height;
-    for (int p = 1; p < row->planes; ++p) {
-        out->rowBytes[p] = row->interleaved ? 2 * chromaWidth : chromaWidth;
+    for (int p = 1; p < l.planes; ++p) {
+        out->rowBytes[p] = l.planes == 2 ? 2 * chromaWidth : chromaWidth;  // interleaved pairs or one plane each
         out->rows[p] = chromaRows;
     }
     return true;
@@ -91,7 +90,7 @@ MrvImage *_ConvertImageForMrv(MrvImage *out, const LmvImage *in) {
     const FormatRow *row = FindFormat(in->format);
     if (row == nullptr) return out;  // an empty gray record
     out->format = row->mrv;
-    if (row->packed) {
+    if (row->layout.planes == 1) {
         // The one-plane view keeps its pixels in `data`.
         out->pitch[0] = in->pitch[0];
         out->data = in->plane[0];

@@ -14,6 +14,8 @@
 
 #include <stdint.h>
 
+#include "ternavo_types.h" /* MemPool, LmvPoint, LmvRect, LmvVersion */
+
 #if defined(LMV_BUILDING_LIBRARY)
 #define LMV_API __attribute__((visibility("default")))
 #else
@@ -44,33 +46,6 @@ enum {
 };
 
 /* -1003: LMV_GetSkinMask found no skin in the region asked for. */
-
-/* Types shared with renuvo.h; either header may come first. */
-#ifndef TERNAVO_SHARED_TYPES
-#define TERNAVO_SHARED_TYPES
-
-/*
- * A memory pool laid out by the host inside a buffer it owns, or null for the
- * C heap. Layout (all words little-endian uint32): the pool starts at the
- * buffer rounded up to 8 bytes; it is a chain of blocks, each an 8-byte header
- * {size, used} followed by `size` data bytes (size a multiple of 8, used 0 or
- * 1), ended by a header {0xFFFFFFFF, 0}. A fresh pool is one free block of
- * (bytes available after aligning, rounded down to 8) - 16 bytes followed by
- * the end marker. A pool is at most 2 GiB. Template decoders allocate from the
- * pool they are handed by taking the first free block that is large enough.
- */
-typedef struct MemPool MemPool;
-
-typedef struct LmvPoint { int32_t x, y; } LmvPoint;
-typedef struct LmvRect { int32_t left, top, right, bottom; } LmvRect;
-
-typedef struct LmvVersion {
-    int32_t major, minor, revision, build;
-    const char *version;
-    const char *date;   /* month/day/year */
-    const char *notice;
-} LmvVersion;
-#endif /* TERNAVO_SHARED_TYPES */
 
 /* ---- geometry and images -------------------------------------------------- */
 

@@ -1,6 +1,8 @@
 // Engine exports that are declared but not implemented yet.
-#include "engine/common.h"
+#include "core/common.h"
 #include "engine/lumivelle.h"
+
+static_assert(TERNAVO_ERR_NO_MEMORY == LMV_ERR_NO_MEMORY, "core/common.h follows lumivelle.h");
 
 int32_t LMV_GetEyeMask(LmvEngine *, int32_t, LmvMask *, LmvMask *) { return LMV_ERR_NOT_BUILT; }
 

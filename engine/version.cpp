@@ -1,5 +1,5 @@
 // The engine's version getters.
-#include "engine/common.h"
+#include "core/common.h"
 #include "engine/engine.h"
 #include "reshape/renuvo.h"
 #include "skin_engine/mrv.h"

@@ -1,7 +1,7 @@
 // Creating and releasing a makeup engine, and dropping its iris caches.
 #include "makeup/curves.h"
 #include "makeup/pmr_engine.h"
-#include "makeup/pmr_format.h"
+#include "makeup/toolkit/pmr_format.h"
 #include "makeup/toolkit/pmr_plane.h"
 
 namespace {

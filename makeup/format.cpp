@@ -1,4 +1,4 @@
-#include "makeup/pmr_format.h"
+#include "makeup/toolkit/pmr_format.h"
 
 PmrImage *PmrImg_ResolveFormat(PmrImage *out, const PmrImage *in) {
     const PmrImage copy = *in;

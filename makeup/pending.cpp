@@ -1,5 +1,5 @@
 // Makeup entry points that are declared but not implemented yet.
-#include "engine/common.h"
+#include "core/common.h"
 #include "makeup/pmr.h"
 
 int32_t PMR_SetModelData(PmrEngine *, const uint8_t *, int32_t) { return LMV_ERR_NOT_BUILT; }

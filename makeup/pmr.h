@@ -6,20 +6,12 @@
 #include <stdint.h>
 
 #include "engine/lumivelle.h"
+#include "makeup/toolkit/pmr_format.h" /* PmrImage */
 
 #ifdef __cplusplus
 extern "C" {
 #endif
 
-/* Image descriptor: the public word order, the format mapped to PmrApiFormat
- * (or, inside the engine, resolved to PmrPixelFormat). */
-typedef struct PmrImage {
-    uint32_t format;
-    int32_t width;
-    int32_t height;
-    uint8_t *plane[4];
-    int32_t pitch[4];
-} PmrImage;
 
 typedef struct PmrIrisCircle {
     int32_t x, y, r;

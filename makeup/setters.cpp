@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "makeup/pmr_engine.h"
-#include "makeup/pmr_format.h"
+#include "makeup/toolkit/pmr_format.h"
 #include "makeup/toolkit/model_validate.h"
 #include "makeup/toolkit/pmr_plane.h"
 

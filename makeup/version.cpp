@@ -1,4 +1,4 @@
-#include "engine/common.h"
+#include "core/common.h"
 #include "makeup/pmr.h"
 
 namespace {

@@ -1,7 +1,7 @@
 /*
  * Memory layer shared by both libraries: every allocation, fill and copy goes
  * through here. A null MemPool* is the C heap; otherwise a pool laid out in a
- * buffer someone else owns (layout documented in lumivelle.h).
+ * buffer someone else owns (layout documented in core/ternavo_types.h).
  */
 #ifndef TERNAVO_MEMORY_MEM_H
 #define TERNAVO_MEMORY_MEM_H
@@ -9,7 +9,7 @@
 #include <stddef.h>
 #include <stdint.h>
 
-#include "engine/lumivelle.h"
+#include "core/ternavo_types.h"
 
 #ifdef __cplusplus
 extern "C" {

@@ -4,7 +4,7 @@
 
 #include <stdint.h>
 
-#include "engine/lumivelle.h"
+#include "core/ternavo_types.h"
 
 #ifdef __cplusplus
 extern "C" {

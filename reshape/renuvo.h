@@ -11,6 +11,8 @@
 
 #include <stdint.h>
 
+#include "ternavo_types.h" /* MemPool, LmvPoint, LmvRect, LmvVersion */
+
 #if defined(RNV_BUILDING_LIBRARY)
 #define RNV_API __attribute__((visibility("default")))
 #else
@@ -20,23 +22,6 @@
 #ifdef __cplusplus
 extern "C" {
 #endif
-
-/* Types shared with lumivelle.h; either header may come first. */
-#ifndef TERNAVO_SHARED_TYPES
-#define TERNAVO_SHARED_TYPES
-/* A memory pool laid out by the host (see lumivelle.h), or null for the heap. */
-typedef struct MemPool MemPool;
-
-typedef struct LmvPoint { int32_t x, y; } LmvPoint;
-typedef struct LmvRect { int32_t left, top, right, bottom; } LmvRect;
-
-typedef struct LmvVersion {
-    int32_t major, minor, revision, build;
-    const char *version;
-    const char *date;   /* month/day/year */
-    const char *notice;
-} LmvVersion;
-#endif /* TERNAVO_SHARED_TYPES */
 
 enum {
     RNV_OK = 0,

@@ -1,5 +1,5 @@
 // Version records and output rules of the two builds of the library.
-#include "engine/common.h"
+#include "core/common.h"
 #include "reshape/rnv_variants.h"
 
 namespace {

@@ -1,7 +1,7 @@
 // Feeding the skin engine: the input image with its faces, and a host mask.
 #include "memory/mem.h"
 #include "skin_engine/engine_record.h"
-#include "skin_engine/image.h"
+#include "skin_engine/image/image.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // Creation and release of the skin engine record.
-#include "engine/common.h"
+#include "core/common.h"
 #include "memory/mem.h"
 #include "skin_engine/engine_record.h"
 

@@ -6,8 +6,8 @@
 #include <stdint.h>
 
 #include "skin_engine/mrv.h"
-#include "skin_engine/plane.h"
-#include "skin_engine/pool.h"
+#include "skin_engine/image/plane.h"
+#include "skin_engine/pool/pool.h"
 #include "skin_segmentation/dlx.h"
 
 /* Defaults of the retouching levels (the MrvFeatureSettings group, from

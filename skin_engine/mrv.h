@@ -5,22 +5,12 @@
 #include <stdint.h>
 
 #include "engine/lumivelle.h"
+#include "skin_engine/image/image.h" /* MrvImage */
 
 #ifdef __cplusplus
 extern "C" {
 #endif
 
-/* The skin engine's image record. `format` holds an MrvFormatIndex when the
- * engine interface hands it in and the resolved MrvPixelFormat inside. The
- * one-plane and block views keep their pixel pointer in `data`. */
-typedef struct MrvImage {
-    int32_t width;
-    int32_t height;
-    uint32_t format;
-    int32_t pitch[4];
-    uint8_t *plane[4];
-    uint8_t *data;
-} MrvImage;
 
 typedef uint32_t MrvConfig;
 #define MRV_CFG_ALL_FACES 0x10u

@@ -1,14 +1,8 @@
 // Skin-engine entry points that are declared but not implemented yet.
-#include "engine/common.h"
+#include "core/common.h"
 #include "skin_engine/mrv.h"
 
 int32_t MRV_SetSkinComplexionColor(MrvEngine *, uint32_t) { return LMV_ERR_NOT_BUILT; }
 int32_t MRV_SetSkinComplexionLevels(MrvEngine *, int32_t, int32_t) { return LMV_ERR_NOT_BUILT; }
 int32_t MRV_SkinComplexion(MrvEngine *, MrvImage *, MrvImage *, int32_t, int32_t) { return LMV_ERR_NOT_BUILT; }
 int32_t TDB_Deblemish(MrvEngine *, MrvImage *, MrvImage *, int32_t, int32_t) { return LMV_ERR_NOT_BUILT; }
-int32_t TDP_DePouch(MrvEngine *, const MrvImage *, MrvImage *, int32_t, int32_t) { return LMV_ERR_NOT_BUILT; }
-int32_t TEB_SetLevel(MrvEngine *, int32_t) { return LMV_ERR_NOT_BUILT; }
-int32_t TEB_Eye_Brightening(MrvEngine *, MrvImage *, MrvImage *, int32_t, int32_t) { return LMV_ERR_NOT_BUILT; }
-int32_t TTW_SetLevel(MrvEngine *, int32_t) { return LMV_ERR_NOT_BUILT; }
-int32_t TTW_Teeth_Whitening(MrvEngine *, const MrvImage *, MrvImage *, int32_t, int32_t) { return LMV_ERR_NOT_BUILT; }
-int32_t TAS_Antishine(MrvEngine *, MrvImage *, MrvImage *, int32_t, int32_t) { return LMV_ERR_NOT_BUILT; }

@@ -1,7 +1,7 @@
 // Face-list normalisation, face size, region boxes and the work scale.
 #include <cstdlib>
 
-#include "skin_engine/pyramid/pyr_math.h"
+#include "core/numeric.h"
 #include "skin_segmentation/dlx_internal.h"
 
 namespace {
@@ -78,7 +78,7 @@ int32_t DLX_FaceSize(const LmvRect *rect, const LmvPoint *points, int32_t pointC
         const int32_t b = pointCount == 16 ? 13 : 17;
         const float dx = static_cast<float>(points[b].x - points[a].x);
         const float dy = static_cast<float>(points[b].y - points[a].y);
-        *size = DlxTrunc(PyrMath_FastSqrt(dx * dx + dy * dy));
+        *size = DlxTrunc(core::FastSqrt(dx * dx + dy * dy));
         return 0;
     }
     const int64_t side = (Upright(roll) || UpsideDown(roll)) ? static_cast<int64_t>(rect->right) - rect->left
@@ -158,7 +158,7 @@ int32_t DLX_WorkScale(const LmvRect *box, int32_t faceSize, int32_t roll, int32_
     int32_t h = box->bottom - box->top;
     if (roll >= 20 && roll <= 340) DLX_RotatedBoxSize(w, h, roll, &w, &h);
     const float q = static_cast<float>(static_cast<int64_t>(w) * h) / static_cast<float>(targetArea);
-    const float s = static_cast<float>(PyrMath_FastSqrt(q));
+    const float s = static_cast<float>(core::FastSqrt(q));
     float k = s > c ? s : c;
     if (!(k >= 1.0f)) k = 1.0f;
     *scale = k;

@@ -1,5 +1,6 @@
 // Colour histograms of the skin and background classes: hard counts for
 // 3-byte images, trilinear soft votes for packed 4:2:2.
+#include "core/pixel_layout.h"
 #include "skin_segmentation/dlx_internal.h"
 
 namespace {
@@ -25,7 +26,6 @@ void Clear(DlxHistogram *h) {
     if (h->bins != nullptr && n > 0) Mem_Set(h->bins, 0, static_cast<uint32_t>(n * 4));
 }
 
-inline uint32_t Packed(uint32_t c0, uint32_t c1, uint32_t c2) { return (c0 << 16) | (c1 << 8) | c2; }
 
 // Hard count over a 3-byte image into two cubes of N0 x N1 x N2 bins.
 void CountBytes(const DlxImage *image, const DlxBuffer *labels, int32_t fgLabel, int32_t bgLabel,
@@ -63,7 +63,7 @@ void VoteYuyv(const DlxImage *image, const DlxBuffer *labels, int32_t fgLabel, i
         const uint8_t *l = labels->rows[y];
         for (int32_t x = 0; x + 1 < w; x += 2, p += 4) {
             for (int32_t k = 0; k < 2; ++k) {
-                const uint32_t colour = Packed(p[2 * k], p[1], p[3]);
+                const uint32_t colour = core::Pack(p[2 * k], p[1], p[3]);
                 if (l[x + k] == fgLabel)
                     pf = DlxMax(pf, vote(colour, true));
                 else if (l[x + k] == bgLabel)

@@ -1,5 +1,5 @@
 // Per-face drivers: trimap, graph cut and cleanup of one work image.
-#include "skin_engine/convert.h"
+#include "core/convert.h"
 #include "skin_segmentation/dlx_internal.h"
 
 namespace {

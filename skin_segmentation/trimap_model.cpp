@@ -1,6 +1,6 @@
 // The first trimap guess from face geometry: a polygon through the key
 // points, or a face-outline model from the rectangle alone.
-#include "skin_engine/pyramid/pyr_math.h"
+#include "core/numeric.h"
 #include "skin_segmentation/dlx_internal.h"
 
 namespace {
@@ -17,7 +17,7 @@ int32_t Orientation(int32_t roll) {
 int32_t Distance(const LmvPoint &a, const LmvPoint &b) {
     const float dx = static_cast<float>(b.x - a.x);
     const float dy = static_cast<float>(b.y - a.y);
-    return DlxTrunc(PyrMath_FastSqrt(dx * dx + dy * dy));
+    return DlxTrunc(core::FastSqrt(dx * dx + dy * dy));
 }
 
 // Parabola fill between an eye line and the chin. `along` runs across the

@@ -1,4 +1,4 @@
-#include "engine/common.h"
+#include "core/common.h"
 #include "skin_segmentation/dlx.h"
 
 namespace {

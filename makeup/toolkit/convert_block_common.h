@@ -7,6 +7,7 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include "core/pixel_layout.h"
 #include "makeup/toolkit/pmr_convert.h"
 
 namespace pmr_convert {
@@ -51,14 +52,10 @@ inline const uint8_t *Row(const uint8_t *base, int32_t pitch, int32_t y) {
 inline uint8_t *Row(uint8_t *base, int32_t pitch, int32_t y) { return base + static_cast<ptrdiff_t>(y) * pitch; }
 
 // Byte positions of a packed 4:2:2 pair (4 bytes, two pixels).
-template <int Y0, int Y1, int U, int V>
-struct PairLayout {
-    static constexpr int y0 = Y0, y1 = Y1, u = U, v = V;
-};
-using YuyvPair = PairLayout<0, 2, 1, 3>;
-using UyvyPair = PairLayout<1, 3, 0, 2>;
-using Y1vy0uPair = PairLayout<2, 0, 3, 1>;
-using YyuvPair = PairLayout<0, 1, 2, 3>;
+using YuyvPair = core::Yuyv;
+using UyvyPair = core::Uyvy;
+using Y1vy0uPair = core::Y1vy0u;
+using YyuvPair = core::Yyuv;
 
 // pixel(s, d, x) for every x of every row, s and d the rows' starts. One
 // pixel is read and written at a time, so src may equal dst.

@@ -13,10 +13,10 @@ void BgrToPairs(const uint8_t *src, int32_t srcPitch, PmrImage *dst, int32_t wid
         uint8_t *d = Row(dst->plane[0], dst->pitch[0], y);
         for (int32_t p = 0; p < pairs; ++p, s += 6, d += 4) {
             const Terms a = TermsOfBgr(s), b = TermsOfBgr(s + 3);
-            d[L::y0] = static_cast<uint8_t>(a.y);
-            d[L::y1] = static_cast<uint8_t>(b.y);
-            d[L::u] = Mean2(Chroma1(a.cb), Chroma1(b.cb));
-            d[L::v] = Mean2(Chroma1(a.cr), Chroma1(b.cr));
+            d[L::kY0] = static_cast<uint8_t>(a.y);
+            d[L::kY1] = static_cast<uint8_t>(b.y);
+            d[L::kU] = Mean2(Chroma1(a.cb), Chroma1(b.cb));
+            d[L::kV] = Mean2(Chroma1(a.cr), Chroma1(b.cr));
         }
     }
 }
@@ -30,7 +30,7 @@ void PairsToBgr(const PmrImage *src, uint8_t *dst, int32_t dstPitch, int32_t wid
         uint8_t *d = Row(dst, dstPitch, y);
         for (int32_t p = pairs - 1; p >= 0; --p) {
             const uint8_t *q = s + 4 * p;
-            const uint8_t y0 = q[L::y0], y1 = q[L::y1], u = q[L::u], v = q[L::v];
+            const uint8_t y0 = q[L::kY0], y1 = q[L::kY1], u = q[L::kU], v = q[L::kV];
             StoreBgr(d + 6 * p, y0, u, v);
             StoreBgr(d + 6 * p + 3, y1, u, v);
         }

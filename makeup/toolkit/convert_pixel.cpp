@@ -1,28 +1,26 @@
 // Per-pixel Q15 colour conversion and the green-to-red ratio planes.
 #include "makeup/toolkit/convert_block_common.h"
-#include "makeup/toolkit/pmr_tables.h"
+#include "core/pixel_layout.h"
+#include "core/tables.h"
 
 using namespace pmr_convert;
 
 namespace {
 
-uint32_t Pack(uint32_t y, uint32_t u, uint32_t v) { return (y << 16) | (u << 8) | v; }
+using core::Pack;
 
 // G*256/R of a pixel's RGB through the reciprocal table (equal to the
 // division for every G < R), 255 when R <= G.
 uint8_t TableRatio(uint32_t ycc) {
     const uint32_t rgb = PmrConv_YCbCrToRGB(ycc);
-    const uint32_t r = rgb >> 16, g = (rgb >> 8) & 0xFF;
-    if (r <= g) return 255;
-    const uint32_t t = kPmrReciprocalTable[r];
-    return static_cast<uint8_t>((g * t + (t >> 9)) >> 17);
+    return core::GreenRedRatio(static_cast<int32_t>((rgb >> 8) & 0xFF), static_cast<int32_t>(rgb >> 16));
 }
 
 // Pixel x of a row of packed pairs as Y, Cb, Cr.
 template <typename L>
 uint32_t PairPixel(const uint8_t *row, int32_t x) {
     const uint8_t *pair = row + 4 * (x / 2);
-    return Pack(pair[(x & 1) ? L::y1 : L::y0], pair[L::u], pair[L::v]);
+    return Pack(pair[(x & 1) ? L::kY1 : L::kY0], pair[L::kU], pair[L::kV]);
 }
 
 }  // namespace

@@ -19,7 +19,7 @@ int32_t PmrImg_DrawLine(PmrImage *img, const LmvPoint *p0, const LmvPoint *p1, u
     if (p0->x == p1->x && p0->y == p1->y) return 0;
     const PmrPutPixelFn put = PmrImg_PixelOps(img->format)->put;
     const bool direct = img->format == PMR_FMT_PLANES1 && halfWidth == 0;
-    const uint8_t first = pmr_pixel::First(value);
+    const uint8_t first = pmr_pixel::C0(value);
     auto paint = [&](int32_t x, int32_t y) {
         if (direct)
             pmr_pixel::RowOf(img, 0, y)[x] = first;

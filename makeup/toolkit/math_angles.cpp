@@ -2,7 +2,7 @@
 #include <cmath>
 
 #include "makeup/toolkit/pmr_math.h"
-#include "makeup/toolkit/pmr_tables.h"
+#include "core/tables.h"
 
 namespace {
 
@@ -11,29 +11,13 @@ float Degrees(float x) {
     return static_cast<float>(static_cast<double>(x) * 180.0 / static_cast<double>(kPmrPi));
 }
 
-float TableSine(float e) {
-    const int32_t k = static_cast<int32_t>(e * 4.0f + 0.5f);
-    return static_cast<float>(kPmrSineTable[k]) / 1024.0f;
-}
-
 }  // namespace
 
 float PmrMath_Sin(float x) {
     if (!std::isfinite(x)) return 0.0f;
-    float d = Degrees(x);
+    const float d = Degrees(x);
     if (!std::isfinite(d)) return 0.0f;
-    if (d > 360.0f) {
-        // Repeated subtraction never ends for large d; the remainder is exact.
-        d = std::fmod(d, 360.0f);
-        if (d == 0.0f) d = 360.0f;
-    } else if (d < 0.0f) {
-        d = std::fmod(d, 360.0f);
-        if (d < 0.0f) d += 360.0f;
-    }
-    if (d <= 90.0f) return TableSine(d);
-    if (d <= 180.0f) return TableSine(180.0f - d);
-    if (d <= 270.0f) return -TableSine(d - 180.0f);
-    return -TableSine(360.0f - d);
+    return core::SinDegrees(d, core::kSine);
 }
 
 float PmrMath_Cos(float x) {
@@ -48,7 +32,7 @@ float PmrMath_Cos(float x) {
     return (q < 91 || q >= 270) ? c : -c;
 }
 
-int32_t PmrMath_CosIndex(int32_t v) { return PmrTable_CosIndex(v); }
+int32_t PmrMath_CosIndex(int32_t v) { return core::CosIndex(v); }
 
 float PmrMath_Acos(float x) {
     if (std::isnan(x)) return 0.0f;

@@ -2,7 +2,7 @@
 #include <cstring>
 
 #include "makeup/toolkit/pmr_math.h"
-#include "makeup/toolkit/pmr_tables.h"
+#include "core/tables.h"
 
 int32_t PmrMath_ISqrt(uint32_t n) {
     // Digit by digit: one result bit per step from bit 15 down, no division.
@@ -47,7 +47,7 @@ float PmrMath_Log(int32_t n) {
     int32_t b = 1;
     while ((int64_t{1} << b) < n) ++b;
     const int64_t m = b < 13 ? static_cast<int64_t>(n) << (13 - b) : static_cast<int64_t>(n) >> (b - 13);
-    return static_cast<float>((b - 1) * kPmrLn2 + kPmrLogTable[m - 4096]);
+    return static_cast<float>((b - 1) * kPmrLn2 + core::kLog[m - 4096]);
 }
 
 uint32_t PmrMath_Random(uint32_t *state) {

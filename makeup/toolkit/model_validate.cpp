@@ -1,6 +1,6 @@
 #include "makeup/toolkit/model_validate.h"
 
-#include "makeup/pmr_format.h"
+#include "makeup/toolkit/pmr_format.h"
 
 #include <cstring>
 

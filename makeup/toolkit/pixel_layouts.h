@@ -7,22 +7,25 @@
 #include <stddef.h>
 #include <stdint.h>
 
-#include "makeup/pmr.h"
+#include "core/pixel_layout.h"
+#include "makeup/toolkit/pmr_format.h"
 
 namespace pmr_pixel {
 
-inline uint32_t Pack(uint32_t a, uint32_t b, uint32_t c) { return (a << 16) | (b << 8) | c; }
-inline uint8_t First(uint32_t v) { return static_cast<uint8_t>(v >> 16); }
-inline uint8_t Second(uint32_t v) { return static_cast<uint8_t>(v >> 8); }
-inline uint8_t Third(uint32_t v) { return static_cast<uint8_t>(v); }
+using core::C0;
+using core::C1;
+using core::C2;
+using core::Pack;
 
 inline uint8_t *RowOf(const PmrImage *img, int32_t plane, int32_t y) {
     return img->plane[plane] + static_cast<ptrdiff_t>(y) * img->pitch[plane];
 }
 
-// Packed 4:2:2 pair of 4 bytes: luma of the even and odd pixel, U, V.
-template <int Y0, int Y1, int U, int V, bool Writable = true>
+// Packed 4:2:2 pair of 4 bytes: luma of the even and odd pixel, U, V at the
+// offsets of layout L.
+template <typename L, bool Writable = true>
 struct Pair422 {
+    static constexpr int Y0 = L::kY0, Y1 = L::kY1, U = L::kU, V = L::kV;
     static constexpr bool kWritable = Writable, kHasLuma = true;
     static uint8_t *Group(const PmrImage *img, int32_t x, int32_t y) { return RowOf(img, 0, y) + 4 * (x / 2); }
     static uint32_t Get(const PmrImage *img, int32_t x, int32_t y) {
@@ -31,16 +34,16 @@ struct Pair422 {
     }
     static void Put(PmrImage *img, int32_t x, int32_t y, uint32_t v) {
         uint8_t *g = Group(img, x, y);
-        g[(x & 1) ? Y1 : Y0] = First(v);
-        g[U] = Second(v);
-        g[V] = Third(v);
+        g[(x & 1) ? Y1 : Y0] = C0(v);
+        g[U] = C1(v);
+        g[V] = C2(v);
     }
     static int32_t Luma(const PmrImage *img, int32_t x, int32_t y) { return Group(img, x, y)[(x & 1) ? Y1 : Y0]; }
 };
-using Yuyv = Pair422<0, 2, 1, 3>;
-using Uyvy = Pair422<1, 3, 0, 2>;
-using Yyuv = Pair422<0, 1, 2, 3, false>;
-using Y1vy0u = Pair422<2, 0, 3, 1>;
+using Yuyv = Pair422<core::Yuyv>;
+using Uyvy = Pair422<core::Uyvy>;
+using Yyuv = Pair422<core::Yyuv, false>;
+using Y1vy0u = Pair422<core::Y1vy0u>;
 
 // Groups of 16 bytes for 8 pixels: Y0..Y7 U0..U3 V0..V3.
 struct Y8u4v4 {
@@ -54,9 +57,9 @@ struct Y8u4v4 {
     static void Put(PmrImage *img, int32_t x, int32_t y, uint32_t v) {
         uint8_t *g = Group(img, x, y);
         const int32_t i = x % 8;
-        g[i] = First(v);
-        g[8 + i / 2] = Second(v);
-        g[12 + i / 2] = Third(v);
+        g[i] = C0(v);
+        g[8 + i / 2] = C1(v);
+        g[12 + i / 2] = C2(v);
     }
     static int32_t Luma(const PmrImage *, int32_t, int32_t) { return 0; }
 };
@@ -73,38 +76,40 @@ struct Packed3 {
     }
     static void Put(PmrImage *img, int32_t x, int32_t y, uint32_t v) {
         uint8_t *p = At(img, x, y);
-        p[0] = First(v);
-        p[1] = Second(v);
-        p[2] = Third(v);
+        p[0] = C0(v);
+        p[1] = C1(v);
+        p[2] = C2(v);
     }
     static int32_t Luma(const PmrImage *img, int32_t x, int32_t y) { return HasLuma ? At(img, x, y)[0] : 0; }
 };
 using Yuv24 = Packed3<true>;
 using Color24 = Packed3<false>;
 
-// Three planes, chroma of (x, y) at (x >> XS, y >> YS).
-template <int XS, int YS, bool Full = true>
+// Three planes, chroma of (x, y) at (x >> XS, y >> YS) as layout L has it.
+template <typename L, bool Full = true>
 struct Planar3 {
+    static constexpr int XS = L::kShiftX, YS = L::kShiftY;
     static constexpr bool kWritable = Full, kHasLuma = Full;
     static uint32_t Get(const PmrImage *img, int32_t x, int32_t y) {
         return Pack(RowOf(img, 0, y)[x], RowOf(img, 1, y >> YS)[x >> XS], RowOf(img, 2, y >> YS)[x >> XS]);
     }
     static void Put(PmrImage *img, int32_t x, int32_t y, uint32_t v) {
-        RowOf(img, 0, y)[x] = First(v);
-        RowOf(img, 1, y >> YS)[x >> XS] = Second(v);
-        RowOf(img, 2, y >> YS)[x >> XS] = Third(v);
+        RowOf(img, 0, y)[x] = C0(v);
+        RowOf(img, 1, y >> YS)[x >> XS] = C1(v);
+        RowOf(img, 2, y >> YS)[x >> XS] = C2(v);
     }
     static int32_t Luma(const PmrImage *img, int32_t x, int32_t y) { return Full ? RowOf(img, 0, y)[x] : 0; }
 };
-using I444 = Planar3<0, 0>;
-using I444Alt = Planar3<0, 0, false>;
-using I422 = Planar3<1, 0>;
-using I420 = Planar3<1, 1>;
+using I444 = Planar3<core::I444>;
+using I444Alt = Planar3<core::I444, false>;
+using I422 = Planar3<core::I422>;
+using I420 = Planar3<core::I420>;
 
 // Luma plane and interleaved chroma pairs on chroma row y >> YS; the value
 // carries U in bits 8-15 whatever the stored order.
-template <int YS, int U, int V>
+template <typename L>
 struct Semi {
+    static constexpr int YS = L::kShiftY, U = L::kU, V = L::kV;
     static constexpr bool kWritable = true, kHasLuma = true;
     static uint8_t *Chroma(const PmrImage *img, int32_t x, int32_t y) { return RowOf(img, 1, y >> YS) + (x & ~1); }
     static uint32_t Get(const PmrImage *img, int32_t x, int32_t y) {
@@ -113,15 +118,15 @@ struct Semi {
     }
     static void Put(PmrImage *img, int32_t x, int32_t y, uint32_t v) {
         uint8_t *c = Chroma(img, x, y);
-        RowOf(img, 0, y)[x] = First(v);
-        c[U] = Second(v);
-        c[V] = Third(v);
+        RowOf(img, 0, y)[x] = C0(v);
+        c[U] = C1(v);
+        c[V] = C2(v);
     }
     static int32_t Luma(const PmrImage *img, int32_t x, int32_t y) { return RowOf(img, 0, y)[x]; }
 };
-using Nv16 = Semi<0, 0, 1>;
-using Nv12 = Semi<1, 0, 1>;
-using Nv21 = Semi<1, 1, 0>;
+using Nv16 = Semi<core::Nv16>;
+using Nv12 = Semi<core::Nv12>;
+using Nv21 = Semi<core::Nv21>;
 
 // One gray plane: reads as Y with neutral chroma, writes the first channel.
 struct Gray {
@@ -129,7 +134,7 @@ struct Gray {
     static uint32_t Get(const PmrImage *img, int32_t x, int32_t y) {
         return static_cast<uint32_t>(RowOf(img, 0, y)[x]) * 65536u + 0x8080u;
     }
-    static void Put(PmrImage *img, int32_t x, int32_t y, uint32_t v) { RowOf(img, 0, y)[x] = First(v); }
+    static void Put(PmrImage *img, int32_t x, int32_t y, uint32_t v) { RowOf(img, 0, y)[x] = C0(v); }
     static int32_t Luma(const PmrImage *img, int32_t x, int32_t y) { return RowOf(img, 0, y)[x]; }
 };
 

@@ -7,7 +7,7 @@
 
 #include <stdint.h>
 
-#include "makeup/pmr.h"
+#include "makeup/toolkit/pmr_format.h"
 
 // R in bits 0-7, G in 8-15, B in 16-23.
 typedef uint32_t PmrColor;

@@ -7,8 +7,7 @@
 
 #include <stdint.h>
 
-#include "makeup/pmr.h"
-#include "makeup/pmr_format.h"
+#include "makeup/toolkit/pmr_format.h"
 #include "makeup/toolkit/pmr_plane.h"
 #include "memory/mem.h"
 

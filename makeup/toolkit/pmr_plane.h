@@ -6,7 +6,7 @@
 #include <stddef.h>
 #include <stdint.h>
 
-#include "makeup/pmr.h"
+#include "makeup/toolkit/pmr_format.h"
 #include "memory/mem.h"
 
 // Result codes of the makeup engine beside the shared LMV_ERR_* ones.

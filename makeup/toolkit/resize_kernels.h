@@ -7,7 +7,7 @@
 
 #include <stdint.h>
 
-#include "makeup/pmr.h"
+#include "makeup/toolkit/pmr_format.h"
 
 namespace pmr_resize {
 

@@ -181,9 +181,9 @@ template <bool Signed>
 // Weighted sums of the B x B patches (B / 2 row pairs): pair sums in 16 bits
 // (at most 8 pairs of weight 16 and samples below 256 stay below 2^16), then
 // 32-bit sums. Signed samples are summed biased by 128. Then the means and
-// the blend toward them, as Band_Norm16U8 (reciprocal), Band_Norm32U8 and the
-// signed forms (division toward zero, here in single precision, exact for
-// these magnitudes) compute them.
+// the blend toward them, as the levels' norm16 (reciprocal) and norm32 and the
+// bands' norms (division toward zero, here in single precision, exact for
+// these magnitudes) of the kernel tables compute them.
 template <bool Signed, int32_t Pairs>
 [[gnu::target("avx2")]] inline void Blend(const uint8_t *block, const List &list, const int32_t *weight,
                                           const int32_t *kept, int32_t n, int32_t W, int32_t strength, uint8_t *dst,

@@ -11,7 +11,7 @@
 #include <stdint.h>
 
 #include "memory/mem.h"
-#include "skin_engine/mrv.h"
+#include "skin_engine/image/image.h"
 #include "skin_engine/pyramid/pyr_formats.h"
 
 /* A bare plane. `pitch` is Mem_Align4(width) when the plane owns storage. */

@@ -3,8 +3,8 @@
 #ifndef TERNAVO_SKIN_ENGINE_PYRAMID_PYR_FORMATS_H
 #define TERNAVO_SKIN_ENGINE_PYRAMID_PYR_FORMATS_H
 
-#include "skin_engine/image.h"
-#include "skin_engine/plane.h"
+#include "skin_engine/image/image.h"
+#include "skin_engine/image/plane.h"
 
 #define PYR_FMT_PLANAR MRV_FMT_PLANAR_BIT
 #define PYR_FMT_CHROMA_CLASS 0xE0000000u

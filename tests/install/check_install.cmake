@@ -7,7 +7,7 @@ execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${prefi
 if(NOT rc EQUAL 0)
     message(FATAL_ERROR "install failed")
 endif()
-foreach(f include/ternavo/lumivelle.h include/ternavo/renuvo.h)
+foreach(f include/ternavo/lumivelle.h include/ternavo/renuvo.h include/ternavo/ternavo_types.h)
     if(NOT EXISTS ${prefix}/${f})
         message(FATAL_ERROR "missing ${f}")
     endif()

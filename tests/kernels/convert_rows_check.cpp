@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "skin_engine/convert.h"
+#include "core/convert.h"
 #include "tests/kernels/kernel_check.h"
 
 namespace {

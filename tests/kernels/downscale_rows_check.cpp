@@ -5,7 +5,7 @@
 #include <random>
 #include <vector>
 
-#include "skin_engine/downscale_rows.h"
+#include "skin_engine/image/downscale_rows.h"
 #include "tests/kernels/kernel_check.h"
 
 namespace {

@@ -2,7 +2,7 @@
 // the plain rows through the harness.
 #include <vector>
 
-#include "skin_engine/plane_gain.h"
+#include "skin_engine/image/plane_gain.h"
 #include "skin_engine/pyramid/pyr_rows.h"
 #include "tests/kernels/kernel_check.h"
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "makeup/pmr_format.h"
+#include "makeup/toolkit/pmr_format.h"
 #include "makeup/toolkit/pmr_image.h"
 #include "makeup/toolkit/resize_kernels.h"
 #include "tests/kernels/kernel_check.h"

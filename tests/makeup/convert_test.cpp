@@ -3,7 +3,7 @@
 #include <functional>
 #include <vector>
 
-#include "makeup/pmr_format.h"
+#include "makeup/toolkit/pmr_format.h"
 #include "makeup/toolkit/pmr_convert.h"
 #include "makeup/toolkit/pmr_image.h"
 

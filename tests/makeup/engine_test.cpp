@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "makeup/pmr_engine.h"
-#include "makeup/pmr_format.h"
+#include "makeup/toolkit/pmr_format.h"
 #include "makeup/toolkit/pmr_plane.h"
 #include "tests/support/failure_hook.h"
 #include "tests/support/images.h"

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "makeup/pmr_format.h"
+#include "makeup/toolkit/pmr_format.h"
 #include "makeup/toolkit/pmr_image.h"
 
 namespace {

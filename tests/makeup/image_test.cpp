@@ -4,7 +4,7 @@
 #include <functional>
 #include <vector>
 
-#include "makeup/pmr_format.h"
+#include "makeup/toolkit/pmr_format.h"
 #include "makeup/toolkit/pmr_image.h"
 #include "tests/support/failure_hook.h"
 #include "tests/support/images.h"

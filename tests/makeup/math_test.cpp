@@ -4,8 +4,8 @@
 #include <cstring>
 #include <random>
 
+#include "core/tables.h"
 #include "makeup/toolkit/pmr_math.h"
-#include "makeup/toolkit/pmr_tables.h"
 
 namespace {
 
@@ -13,27 +13,27 @@ const double kPi = 3.14159265358979323846;
 
 TEST(PmrTables, EveryEntryEqualsItsFormula) {
     for (int k = 0; k <= 360; ++k) {
-        EXPECT_EQ(kPmrSineTable[k], static_cast<int>(std::floor(std::sin(k * kPi / 720) * 1024))) << k;
-        EXPECT_EQ(kPmrCosineTable[k], static_cast<int>(std::floor(std::cos(k * kPi / 720) * 1024))) << k;
+        EXPECT_EQ(core::kSine[k], static_cast<int>(std::floor(std::sin(k * kPi / 720) * 1024))) << k;
+        EXPECT_EQ(core::kCosine[k], static_cast<int>(std::floor(std::cos(k * kPi / 720) * 1024))) << k;
     }
     for (int k = 0; k <= 4096; ++k)
-        EXPECT_EQ(kPmrLogTable[k], std::round(std::log1p(k / 4096.0) * 1e6) / 1e6) << k;
-    EXPECT_EQ(kPmrReciprocalTable[0], 0u);
-    for (uint32_t k = 1; k < 256; ++k) EXPECT_EQ(kPmrReciprocalTable[k], (1u << 25) / k) << k;
+        EXPECT_EQ(core::kLog[k], std::round(std::log1p(k / 4096.0) * 1e6) / 1e6) << k;
+    EXPECT_EQ(core::kReciprocal[0], 0u);
+    for (uint32_t k = 1; k < 256; ++k) EXPECT_EQ(core::kReciprocal[k], (1u << 25) / k) << k;
 }
 
 TEST(PmrTables, SpotValuesShowDoublePrecision) {
-    EXPECT_EQ(kPmrSineTable[0], 0);
-    EXPECT_EQ(kPmrSineTable[120], 511);  // sin 30 degrees falls just below 0.5 in double
-    EXPECT_EQ(kPmrSineTable[138], 579);  // single precision would give 580
-    EXPECT_EQ(kPmrSineTable[360], 1024);
-    EXPECT_EQ(kPmrCosineTable[-1], 0);
+    EXPECT_EQ(core::kSine[0], 0);
+    EXPECT_EQ(core::kSine[120], 511);  // sin 30 degrees falls just below 0.5 in double
+    EXPECT_EQ(core::kSine[138], 579);  // single precision would give 580
+    EXPECT_EQ(core::kSine[360], 1024);
+    EXPECT_EQ(core::kCosine[-1], 0);
     const int cos[][2] = {{0, 1024}, {1, 1023}, {180, 724}, {222, 579}, {240, 512},
                           {358, 8},  {359, 4},  {360, 0}};
-    for (const auto &c : cos) EXPECT_EQ(kPmrCosineTable[c[0]], c[1]) << c[0];
-    EXPECT_EQ(kPmrLogTable[2048], 0.405465);
-    EXPECT_EQ(kPmrLogTable[4096], 0.693147);
-    EXPECT_EQ(kPmrReciprocalTable[1], 1u << 25);
+    for (const auto &c : cos) EXPECT_EQ(core::kCosine[c[0]], c[1]) << c[0];
+    EXPECT_EQ(core::kLog[2048], 0.405465);
+    EXPECT_EQ(core::kLog[4096], 0.693147);
+    EXPECT_EQ(core::kReciprocal[1], 1u << 25);
 }
 
 TEST(PmrMath, ISqrtIsExact) {
@@ -84,7 +84,7 @@ TEST(PmrMath, ArcCosineAndArcTangent) {
     EXPECT_EQ(PmrMath_Atan(-1e30f), -89.75f * kPmrPi / 180.0f);
     for (int v = 0; v <= 1100; ++v) {
         const int k = PmrMath_CosIndex(v);
-        for (int j = 0; j < 360; ++j) ASSERT_LE(std::abs(kPmrCosineTable[k] - v), std::abs(kPmrCosineTable[j] - v));
+        for (int j = 0; j < 360; ++j) ASSERT_LE(std::abs(core::kCosine[k] - v), std::abs(core::kCosine[j] - v));
     }
 }
 
@@ -93,8 +93,8 @@ TEST(PmrMath, LogarithmFromTheTable) {
     EXPECT_EQ(PmrMath_Log(1), 0.0f);
     EXPECT_EQ(PmrMath_Log(-5), 0.0f);
     EXPECT_EQ(PmrMath_Log(2), static_cast<float>(0.693147));
-    EXPECT_EQ(PmrMath_Log(12288), static_cast<float>(13 * 0.693147 + kPmrLogTable[2048]));
-    EXPECT_EQ(PmrMath_Log(2147483647), static_cast<float>(30 * 0.693147 + kPmrLogTable[4095]));
+    EXPECT_EQ(PmrMath_Log(12288), static_cast<float>(13 * 0.693147 + core::kLog[2048]));
+    EXPECT_EQ(PmrMath_Log(2147483647), static_cast<float>(30 * 0.693147 + core::kLog[4095]));
 }
 
 TEST(PmrMath, RandomFoldsThreeSteps) {

@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/common.h"
+#include "core/common.h"
 #include "skin_engine/engine_record.h"
-#include "skin_engine/image.h"
+#include "skin_engine/image/image.h"
 #include "tests/support/failure_hook.h"
 #include "tests/support/pool_inspector.h"
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "skin_engine/convert.h"
+#include "core/convert.h"
 #include "skin_segmentation/dlx_internal.h"
 #include "tests/support/face_painter.h"
 #include "tests/support/images.h"

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "skin_engine/convert.h"
+#include "core/convert.h"
 #include "skin_engine/pyramid/pyr_math.h"
 #include "skin_segmentation/dlx_internal.h"
 #include "tests/skin_segmentation/dlx_fixture.h"

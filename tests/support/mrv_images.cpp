@@ -1,6 +1,8 @@
 #include "tests/support/mrv_images.h"
 
-#include "skin_engine/image.h"
+#include <gtest/gtest.h>
+
+#include "skin_engine/image/image.h"
 
 namespace ternavo_test {
 
@@ -40,6 +42,43 @@ MrvImage MrvView(const LmvImage &image) {
     MrvImage out{};
     MrvImg_ResolveFormat(&out, &in);
     return out;
+}
+
+OwnedPlane::OwnedPlane(int width, int height, uint8_t fill)
+    : bytes(static_cast<size_t>((width + 3) & ~3) * static_cast<size_t>(height), fill) {
+    p.data = bytes.data();
+    p.pitch = (width + 3) & ~3;
+    p.width = width;
+    p.height = height;
+    p.rect[2] = width;
+    p.rect[3] = height;
+}
+
+int32_t MrvSetFaces(MrvEngine *engine, const LmvImage &image, std::vector<MrvTestFace> &faces) {
+    MrvImage view = MrvIndexView(image);
+    std::vector<LmvRect> rects;
+    std::vector<int32_t> rolls;
+    std::vector<LmvPointGroup> groups;
+    for (MrvTestFace &f : faces) {
+        rects.push_back(f.rect);
+        rolls.push_back(f.roll);
+        groups.push_back({f.points.data(), static_cast<int32_t>(f.points.size())});
+    }
+    MrvFaceList list{rects.data(), rolls.data(), groups.data(), static_cast<int32_t>(faces.size()), 0};
+    return MRV_SetInputImage(engine, &view, &list);
+}
+
+MrvTestEngine::MrvTestEngine(MrvConfig config, uint32_t poolBytes) : mem(poolBytes) {
+    EXPECT_EQ(MRV_Init(mem.get(), config, &e), 0);
+}
+
+MrvTestEngine::~MrvTestEngine() {
+    MRV_Uninit(e);
+    EXPECT_TRUE(mem.Whole());
+}
+
+void MrvTestEngine::Input(const LmvImage &image, std::vector<MrvTestFace> faces) {
+    EXPECT_EQ(MrvSetFaces(e, image, faces), 0);
 }
 
 }  // namespace ternavo_test

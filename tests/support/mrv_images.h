@@ -2,9 +2,12 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "engine/lumivelle.h"
 #include "skin_engine/mrv.h"
+#include "skin_engine/image/plane.h"
+#include "tests/support/pool_inspector.h"
 
 namespace ternavo_test {
 
@@ -16,5 +19,35 @@ int32_t MrvIndexOf(uint32_t lmvFormat);
 MrvImage MrvIndexView(const LmvImage &image);
 // The same record with its format already resolved.
 MrvImage MrvView(const LmvImage &image);
+
+// An 8-bit plane with its own storage (pitch = width rounded up to 4) and
+// the whole plane as its rect.
+struct OwnedPlane {
+    std::vector<uint8_t> bytes;
+    MrvPlane p{};
+    OwnedPlane(int width, int height, uint8_t fill = 0);
+    uint8_t &At(int x, int y) { return p.data[static_cast<size_t>(y) * p.pitch + x]; }
+};
+
+// One face of a skin-engine input: rectangle, key points (any count), roll.
+struct MrvTestFace {
+    LmvRect rect;
+    std::vector<LmvPoint> points;
+    int32_t roll = 0;
+};
+
+// MRV_SetInputImage with the image's index view and these faces.
+int32_t MrvSetFaces(MrvEngine *engine, const LmvImage &image, std::vector<MrvTestFace> &faces);
+
+// A skin engine on its own test pool, checked whole at the end.
+struct MrvTestEngine {
+    TestPool mem;
+    MrvEngine *e = nullptr;
+    explicit MrvTestEngine(MrvConfig config = 0, uint32_t poolBytes = 32u << 20);
+    ~MrvTestEngine();
+    MrvTestEngine(const MrvTestEngine &) = delete;
+    MrvTestEngine &operator=(const MrvTestEngine &) = delete;
+    void Input(const LmvImage &image, std::vector<MrvTestFace> faces);
+};
 
 }  // namespace ternavo_test

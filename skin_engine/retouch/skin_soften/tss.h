@@ -11,9 +11,9 @@
 
 #include "skin_engine/band_filter/band.h"
 #include "skin_engine/engine_record.h"
-#include "skin_engine/plane.h"
+#include "skin_engine/image/plane.h"
 #include "skin_engine/pyramid/pyr.h"
-#include "skin_engine/skin_mask.h"
+#include "skin_engine/skin_mask/skin_mask.h"
 
 /* The entry points TSS_SkinSoften, TSS_SetLevel and TSS_SetMode are declared
  * with the skin engine's other entries in skin_engine/mrv.h (tss_entry.cpp). */

@@ -1,18 +1,12 @@
 // Skin softening entry and its setters.
-#include "engine/common.h"
+#include "core/common.h"
+#include "core/numeric.h"
 #include "skin_engine/mrv.h"
 #include "engine/lumivelle.h"
-#include "skin_engine/image.h"
+#include "skin_engine/image/image.h"
 #include "skin_engine/retouch/skin_soften/tss.h"
 
 namespace {
-
-// The scale detection picks for a width x height image.
-int32_t DetectionScale(int32_t width, int32_t height) {
-    uint32_t s = 2;
-    while (((uint32_t)width / s) * (uint64_t)((uint32_t)height / s) > 65536u) s *= 2;
-    return (int32_t)s;
-}
 
 // Detected masks satisfy what the pyramid depth and the band-mask lookups
 // rely on; a host mask is used as it is only when it does too.
@@ -40,12 +34,7 @@ int32_t TSS_SetMode(MrvEngine *engine, int32_t mode) {
 int32_t TSS_SkinSoften(MrvEngine *engine, MrvImage *srcIn, MrvImage *dstIn, int32_t, int32_t) {
     if (engine == nullptr || srcIn == nullptr || dstIn == nullptr) return LMV_ERR_INVALID_PARAM;
     MrvImage src, dst;
-    MrvImg_ResolveFormat(&src, srcIn);
-    MrvImg_ResolveFormat(&dst, dstIn);
-    if (src.width != dst.width || src.height != dst.height) return LMV_ERR_IMAGE_MISMATCH;
-    if (src.format != dst.format) return LMV_ERR_UNSUPPORTED_FORMAT;
-    int32_t r = MrvImg_CheckHost(&src);
-    if (r == 0) r = MrvImg_CheckHost(&dst);
+    int32_t r = MrvImg_ResolvePair(srcIn, dstIn, &src, &dst);
     if (r != 0) return r;
     // An odd last column or row stays untouched.
     src.width &= ~1;
@@ -60,22 +49,10 @@ int32_t TSS_SkinSoften(MrvEngine *engine, MrvImage *srcIn, MrvImage *dstIn, int3
         } else {
             // Soften under a private copy at the scale detection would pick.
             const MrvPlane &m = engine->mask;
-            const int32_t sp = DetectionScale(src.width, src.height);
+            const int32_t sp = core::DetectionScale((uint32_t)src.width, (uint32_t)src.height);
             MrvPlane own{};
-            r = MrvPlane_Create(engine->mem, &own, src.width / sp, src.height / sp);
+            r = MrvSkin_ResampleMask(engine->mem, &m, engine->maskScale, sp, src.width, src.height, &own);
             if (r == 0) {
-                const int64_t from = s >= 1 ? s : 1;
-                for (int32_t y = 0; y < own.height; y++) {
-                    const int64_t my = (int64_t)y * sp / from;
-                    uint8_t *out = own.data + (ptrdiff_t)y * own.pitch;
-                    for (int32_t x = 0; x < own.width; x++) {
-                        const int64_t mx = (int64_t)x * sp / from;
-                        out[x] = (mx < m.width && my < m.height) ? m.data[(ptrdiff_t)my * m.pitch + mx] : 0;
-                    }
-                }
-                own.rect[0] = own.rect[1] = 0;
-                own.rect[2] = own.width;
-                own.rect[3] = own.height;
                 r = TSS_SoftenSkinRegions(engine, &own, sp, &src, &dst);
                 MrvPlane_Free(engine->mem, &own);
             }

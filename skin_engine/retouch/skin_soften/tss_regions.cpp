@@ -1,7 +1,7 @@
 // The region loop of skin softening: walk the connected regions of the mask,
 // choose a depth and level table per region, and run its tasks.
 #include "engine/lumivelle.h"
-#include "skin_engine/image.h"
+#include "skin_engine/image/image.h"
 #include "skin_engine/retouch/skin_soften/tss.h"
 
 namespace {

@@ -1,5 +1,5 @@
 // Doubles of the makeup engine's entry points.
-#include "engine/common.h"
+#include "core/common.h"
 #include "makeup/pmr.h"
 #include "tests/engine/doubles/recorder.h"
 

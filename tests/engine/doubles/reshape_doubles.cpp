@@ -1,5 +1,5 @@
 // Doubles of the reshape exports as the engine library links them.
-#include "engine/common.h"
+#include "core/common.h"
 #include "reshape/renuvo.h"
 #include "tests/engine/doubles/recorder.h"
 

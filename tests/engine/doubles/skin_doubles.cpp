@@ -1,5 +1,5 @@
 // Doubles of the skin engine's entry points and retouching features.
-#include "engine/common.h"
+#include "core/common.h"
 #include "skin_engine/mrv.h"
 #include "tests/engine/doubles/recorder.h"
 

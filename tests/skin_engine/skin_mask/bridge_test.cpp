@@ -6,7 +6,7 @@
 
 #include "detect_common.h"
 #include "dlx_double.h"
-#include "skin_engine/convert.h"
+#include "core/convert.h"
 #include "tests/support/failure_hook.h"
 
 using namespace skin_test;

@@ -143,6 +143,20 @@ TEST(FaceRegion, MovesRegionsTouchingTheEllipse) {
     EXPECT_TRUE(pool.Whole());
 }
 
+TEST(FaceRegion, ARegionThatCannotMoveIsAFailure) {
+    TestPool pool(1 << 20);
+    TestPlane mask(40, 40), dst(40, 40);
+    for (int y = 15; y < 25; ++y)
+        for (int x = 15; x < 25; ++x) mask.at(x, y) = 200;
+    const LmvRect rect{0, 0, 40, 40};
+    {
+        FailureScope fail(1);
+        EXPECT_EQ(MrvSkin_FaceRegionFromMask(pool.get(), &mask.p, &dst.p, &rect), LMV_ERR_NO_MEMORY);
+    }
+    EXPECT_EQ(mask.at(20, 20), 200);  // nothing moved
+    EXPECT_TRUE(pool.Whole());
+}
+
 TEST(Regions, SerpentineFillingThePlaneIsCopiedAndMovedWhole) {
     TestPool pool(4 << 20);
     const int w = 64, h = 63;

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "skin_engine/engine_record.h"
-#include "skin_engine/image.h"
-#include "skin_engine/skin_mask.h"
+#include "skin_engine/image/image.h"
+#include "skin_engine/skin_mask/skin_mask.h"
 #include "tests/support/images.h"
 #include "tests/support/pool_inspector.h"
 

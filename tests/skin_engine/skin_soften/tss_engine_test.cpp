@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "skin_engine/engine_record.h"
-#include "skin_engine/image.h"
+#include "skin_engine/image/image.h"
 #include "skin_engine/retouch/skin_soften/tss.h"
 #include "tests/support/face_painter.h"
 #include "tests/support/failure_hook.h"

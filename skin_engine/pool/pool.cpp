@@ -1,0 +1,164 @@
+// Worker pool: four threads that claim jobs one at a time from a shared index.
+#include "skin_engine/pool/pool.h"
+
+#include <new>
+
+namespace {
+
+constexpr int32_t kWorkerCount = 4;
+
+void WaitForBit(const MrvPoolSlot &slot, uint32_t bit) {
+    while ((slot.state.load(std::memory_order_acquire) & bit) == 0) MrvOs_Sleep(0);
+}
+
+// Ends the workers that were started and releases every handle and the slots.
+void TearDown(MrvPool *pool, bool workersIdle) {
+    MemPool *mem = pool->mem;
+    for (int32_t i = 0; i < pool->count; ++i) {
+        MrvPoolSlot &slot = pool->slots[i];
+        if (slot.thread == nullptr) continue;
+        // A QUIT written before the worker reports STARTED would be overwritten.
+        WaitForBit(slot, workersIdle ? MRV_POOL_IDLE : MRV_POOL_STARTED);
+        slot.state.store(MRV_POOL_QUIT, std::memory_order_release);
+        MrvOs_SetEvent(slot.wake);
+    }
+    for (int32_t i = 0; i < pool->count; ++i) {
+        MrvPoolSlot &slot = pool->slots[i];
+        if (slot.thread != nullptr) {
+            WaitForBit(slot, MRV_POOL_EXITED);
+            MrvOs_WaitThread(slot.thread);
+            MrvOs_CloseThread(mem, slot.thread);
+            slot.thread = nullptr;
+        }
+        if (slot.wake != nullptr) MrvOs_CloseHandle(mem, slot.wake);
+        slot.wake = nullptr;
+        slot.~MrvPoolSlot();
+    }
+    Mem_Free(mem, pool->slots);
+    pool->slots = nullptr;
+}
+
+}  // namespace
+
+int32_t MrvPool_WorkerCount(void) { return kWorkerCount; }
+
+int32_t MrvPool_Create(MemPool *mem, MrvPool **out) {
+    if (out == nullptr) return LMV_ERR_INVALID_PARAM;
+    MrvPool *pool = Mem_AllocArray<MrvPool>(mem, 1);
+    if (pool == nullptr) {
+        *out = nullptr;
+        return LMV_ERR_NO_MEMORY;
+    }
+    Mem_Set(pool, 0, sizeof(MrvPool));
+    const int32_t result = MrvPool_Start(pool, mem);
+    *out = pool;
+    return result;
+}
+
+void MrvPool_Destroy(MrvPool *pool) {
+    if (pool == nullptr) return;
+    MrvPool_Stop(pool);
+    Mem_Free(pool->mem, pool);
+}
+
+int32_t MrvPool_Start(MrvPool *pool, MemPool *mem) {
+    const int32_t n = MrvPool_WorkerCount();
+    if (pool == nullptr) return -1;
+    pool->mem = mem;
+    pool->lock = MrvOs_CreateEvent(mem, 0);
+    if (pool->lock == nullptr) return -1;
+    MrvOs_SetEvent(pool->lock);  // the lock starts free
+    pool->count = n;
+    pool->slots = Mem_AllocArray<MrvPoolSlot>(mem, static_cast<uint64_t>(n));
+    if (pool->slots == nullptr) return LMV_ERR_NO_MEMORY;
+    Mem_Set(pool->slots, 0, static_cast<uint32_t>(sizeof(MrvPoolSlot) * n));
+    for (int32_t i = 0; i < n; ++i) new (&pool->slots[i]) MrvPoolSlot{};
+
+    bool failed = false;
+    for (int32_t i = 0; i < n && !failed; ++i) {
+        MrvPoolSlot &slot = pool->slots[i];
+        slot.wake = MrvOs_CreateEvent(mem, 0);
+        if (slot.wake == nullptr) {
+            failed = true;
+            break;
+        }
+        slot.state.store(MRV_POOL_QUIT, std::memory_order_release);
+        slot.nextJob = &pool->nextJob;
+        slot.lock = pool->lock;
+        slot.thread = MrvOs_CreateThread(mem, MrvPool_WorkerMain, &slot);
+        failed = slot.thread == nullptr;
+    }
+    if (failed) {
+        TearDown(pool, false);
+        MrvOs_CloseHandle(mem, pool->lock);
+        pool->lock = nullptr;
+        return -1;
+    }
+    for (int32_t i = 0; i < n; ++i) {
+        WaitForBit(pool->slots[i], MRV_POOL_STARTED);
+        pool->slots[i].state.store(MRV_POOL_IDLE, std::memory_order_release);
+    }
+    return 0;
+}
+
+void MrvPool_Stop(MrvPool *pool) {
+    if (pool == nullptr) return;
+    if (pool->slots != nullptr) TearDown(pool, true);
+    if (pool->lock != nullptr) MrvOs_CloseHandle(pool->mem, pool->lock);
+    pool->lock = nullptr;
+}
+
+int32_t MrvPool_PostJobs(MrvPool *pool, const MrvJobFn *table, int32_t stride, void **args, int32_t count) {
+    if (pool == nullptr) return LMV_ERR_INVALID_PARAM;
+    if (pool->slots == nullptr) return LMV_ERR_NO_MEMORY;
+    // Every worker is idle, so nobody holds the lock or reads the index now.
+    pool->nextJob = 0;
+    for (int32_t i = 0; i < pool->count; ++i) {
+        MrvPoolSlot &slot = pool->slots[i];
+        slot.table = table;
+        slot.args = args;
+        slot.stride = stride;
+        slot.jobCount = count;
+        slot.nextJob = &pool->nextJob;
+        slot.state.store(MRV_POOL_POSTED, std::memory_order_release);
+        MrvOs_SetEvent(slot.wake);
+    }
+    for (int32_t i = 0; i < pool->count; ++i) WaitForBit(pool->slots[i], MRV_POOL_IDLE);
+    return 0;
+}
+
+int32_t MrvPool_Run(MrvPool *pool, MrvJobFn job, void **args, int32_t count) {
+    const MrvJobFn table[1] = {job};
+    return MrvPool_PostJobs(pool, table, 0, args, count);
+}
+
+void MrvPool_WorkerMain(void *arg) {
+    MrvPoolSlot *slot = static_cast<MrvPoolSlot *>(arg);
+    slot->state.store(MRV_POOL_STARTED, std::memory_order_release);
+    for (;;) {
+        MrvOs_WaitEvent(slot->wake, OS_WAIT_FOREVER);
+        if (slot->state.load(std::memory_order_acquire) == MRV_POOL_QUIT) {
+            slot->state.store(MRV_POOL_EXITED, std::memory_order_release);
+            return;
+        }
+        bool claimed = false;
+        MrvJobFn job = nullptr;
+        void *jobArg = nullptr;
+        MrvOs_WaitEvent(slot->lock, OS_WAIT_FOREVER);
+        const int32_t i = *slot->nextJob;
+        if (i < slot->jobCount) {
+            job = slot->table[static_cast<ptrdiff_t>(slot->stride) * i];
+            jobArg = slot->args != nullptr ? slot->args[i] : nullptr;
+            *slot->nextJob = i + 1;
+            claimed = true;
+        }
+        MrvOs_SetEvent(slot->lock);
+        if (claimed) {
+            // A null job is skipped; the worker keeps claiming.
+            if (job != nullptr) job(jobArg);
+            MrvOs_SetEvent(slot->wake);
+            continue;
+        }
+        slot->state.store(MRV_POOL_IDLE, std::memory_order_release);
+    }
+}

@@ -67,7 +67,7 @@ void ResampleOf(benchmark::State &state, Size2 z, uint32_t format, int mode) {
 // The fast kernels' baseline variant, which processors without AVX2 run.
 void BaselineMean(benchmark::State &state, Size2 z) {
     Image src(PMR_FMT_PLANES1, z.sw, z.sh), dst(PMR_FMT_PLANES1, z.dw, z.dh);
-    const pmr_resize::Kernels k = pmr_resize::BaselineKernels();
+    const pmr_resize::Kernels k = pmr_resize::KernelsFor(0);
     for (auto _ : state) {
         k.mean2x2(src.img.plane[0], src.img.pitch[0], dst.img.plane[0], dst.img.pitch[0], z.dw, z.dh);
         benchmark::DoNotOptimize(dst.img.plane[0][0]);
@@ -76,7 +76,7 @@ void BaselineMean(benchmark::State &state, Size2 z) {
 
 void BaselineBilinear(benchmark::State &state, Size2 z) {
     Image src(PMR_FMT_COLOR24, z.sw, z.sh), dst(PMR_FMT_COLOR24, z.dw, z.dh);
-    const pmr_resize::Kernels k = pmr_resize::BaselineKernels();
+    const pmr_resize::Kernels k = pmr_resize::KernelsFor(0);
     for (auto _ : state) {
         k.bilinear3(src.img.plane[0], src.img.pitch[0], z.sw, z.sh, dst.img.plane[0], dst.img.pitch[0], z.dw, z.dh);
         benchmark::DoNotOptimize(dst.img.plane[0][0]);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/convert.h"
+#include "core/cpu.h"
 #include "skin_engine/image/downscale_rows.h"
 #include "skin_engine/image/image.h"
 
@@ -231,11 +232,11 @@ void DownscaleRowVariant(benchmark::State &state) {
     const bool avx2 = state.range(0) == 1;
     const int w = static_cast<int>(state.range(1)), h = static_cast<int>(state.range(2));
     const int step = static_cast<int>(state.range(3));
-    if (avx2 && !mrv_down::HasAvx2()) {
+    if (avx2 && !(Cpu_Detected() & kCpuAvx2)) {
         state.SkipWithError("no AVX2");
         return;
     }
-    const mrv_down::ReduceKernels k = avx2 ? mrv_down::Avx2Kernels() : mrv_down::PlainKernels();
+    const mrv_down::ReduceKernels k = mrv_down::KernelsFor(avx2 ? Cpu_Detected() : 0);
     const mrv_down::ReduceRowFn row = step == 2 ? k.step2 : step == 4 ? k.step4 : step == 8 ? k.step8 : k.step16;
     Picture p = Make(kI420, w, h);
     const int dw = w / step, dh = h / step;

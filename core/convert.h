@@ -58,9 +58,19 @@ using RowsFn = void (*)(const uint8_t *, int32_t, uint8_t *, int32_t, int32_t, i
 struct RowKernels {
     RowsFn yuv24ToBgr, bgrToYuv24;
 };
-bool HasAvx2();
-RowKernels BaselineKernels();
-RowKernels Avx2Kernels();  // only where HasAvx2()
+void Yuv24ToBgrBase(const uint8_t *src, int32_t srcPitch, uint8_t *dst, int32_t dstPitch, int32_t width,
+                    int32_t height);
+void BgrToYuv24Base(const uint8_t *src, int32_t srcPitch, uint8_t *dst, int32_t dstPitch, int32_t width,
+                    int32_t height);
+// The same loops for AVX2 (convert_avx2.cpp, x86-64 builds only).
+void Yuv24ToBgrAvx2(const uint8_t *src, int32_t srcPitch, uint8_t *dst, int32_t dstPitch, int32_t width,
+                    int32_t height);
+void BgrToYuv24Avx2(const uint8_t *src, int32_t srcPitch, uint8_t *dst, int32_t dstPitch, int32_t width,
+                    int32_t height);
+// The table using only `features` (kCpu bits of core/cpu.h), and the one
+// this process runs.
+RowKernels KernelsFor(uint32_t features);
+const RowKernels &Active();
 
 }  // namespace mrv_cvt
 #endif

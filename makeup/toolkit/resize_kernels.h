@@ -26,10 +26,19 @@ struct Kernels {
     Bilinear3Fn bilinear3;
 };
 
-bool HasAvx2();
-Kernels BaselineKernels();
-Kernels Avx2Kernels();    // only where HasAvx2()
-const Kernels &Active();  // the variant this processor runs
+// The row loops compiled for the baseline and (resize_kernels_avx2.cpp,
+// x86-64 builds only) for AVX2.
+void Mean2x2Base(const uint8_t *src, int32_t srcPitch, uint8_t *dst, int32_t dstPitch, int32_t dstW, int32_t dstH);
+void Bilinear3Base(const uint8_t *src, int32_t srcPitch, int32_t srcW, int32_t srcH, uint8_t *dst, int32_t dstPitch,
+                   int32_t dstW, int32_t dstH);
+void Mean2x2Avx2(const uint8_t *src, int32_t srcPitch, uint8_t *dst, int32_t dstPitch, int32_t dstW, int32_t dstH);
+void Bilinear3Avx2(const uint8_t *src, int32_t srcPitch, int32_t srcW, int32_t srcH, uint8_t *dst, int32_t dstPitch,
+                   int32_t dstW, int32_t dstH);
+
+// The table using only `features` (kCpu bits of core/cpu.h), and the one
+// this process runs.
+Kernels KernelsFor(uint32_t features);
+const Kernels &Active();
 
 // The fast bilinear keeps its sums and quotients in 16-bit lanes, exact for
 // cells of at most 256 pixels; sizes with larger cells take the plain path.

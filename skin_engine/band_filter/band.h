@@ -105,65 +105,92 @@ void Band_PairDistA(const uint8_t *origin, int32_t S, BandCandidates *c, BandBes
 void Band_WeightedBlend(const uint8_t *windowBlock, int32_t S, int32_t blockSize, int32_t weightSum,
                         int32_t strength, uint8_t *dst, int32_t dstPitch, int32_t kind, uint8_t *accumulator,
                         const BandCandidates *c);
-/* The same matching in one pass for AVX2 (band_match_avx2.cpp), equal
- * results; other blocks go to Band_MatchBlock. Only where Band_HasAvx2(). */
+/* The same matching in one pass for AVX2 (band_match_avx2.cpp, x86-64
+ * builds only), equal results; other blocks go to Band_MatchBlock. */
 void Band_MatchBlockAvx2(const uint8_t *src, int32_t srcPitch, uint8_t *dst, int32_t dstPitch, int32_t kind,
                          int32_t blockSize, int32_t steps, int32_t radius, int32_t strength, int32_t maskValue,
                          int32_t threshold, const BandWeights *weights, uint8_t *work, int32_t workBytes);
-int32_t Band_HasAvx2(void);
 typedef void (*BandMatchFn)(const uint8_t *, int32_t, uint8_t *, int32_t, int32_t, int32_t, int32_t, int32_t,
                             int32_t, int32_t, int32_t, const BandWeights *, uint8_t *, int32_t);
+/* The matcher using only `features` (kCpu bits of core/cpu.h). */
+BandMatchFn Band_MatcherFor(uint32_t features);
 /* Band_FilterBlocks with a chosen matcher. */
 int32_t Band_FilterBlocksWith(MemPool *mem, PyrPaddedPlane *src, BandMask *mask, BandBlockParams *bp,
                               PyrPaddedPlane *dst, BandMatchFn match);
 /* Window pitch for a search reach R. */
 inline int32_t Band_WindowPitch(int32_t R) { return (2 * R + 23) & ~15; }
 
-/* ---- kernels (band_kernels.cpp); pitches in bytes ---- */
+/* ---- sample kinds and their kernels; pitches in bytes ---- */
+/* Levels are unsigned bytes, bands signed ones: the kernels are written once
+ * over these traits (band_kernels.cpp, and band_kernels_sse2.cpp for
+ * x86-64), and each kind has a table of them filled once from core/cpu.h.
+ * The filter picks the kind's table once per call. */
+struct BandU8 {
+    static constexpr int32_t kKind = MRV_KIND_U8;
+    static constexpr bool kSigned = false;
+    static constexpr int32_t kLo = 0, kHi = 255;
+    static int32_t Load(const uint8_t *p) { return *p; }
+};
+struct BandS8 {
+    static constexpr int32_t kKind = MRV_KIND_S8;
+    static constexpr bool kSigned = true;
+    static constexpr int32_t kLo = -128, kHi = 127;
+    static int32_t Load(const uint8_t *p) { return (int8_t)*p; }
+};
+
+/* Accumulators hold B x B entries, 16-bit (wrapping) or, after widening,
+ * 32-bit, in the first 256 bytes of the work buffer. */
+typedef void (*BandAccFn)(uint8_t *acc, const uint8_t *p, int32_t pitch, int32_t weight, int32_t B);
+typedef void (*BandAccPairFn)(uint8_t *acc, const uint8_t *a, int32_t pitch, int32_t weightA, const uint8_t *b,
+                              int32_t weightB, int32_t B);
+/* dst = the blend of v with the accumulator over weightSum. */
+typedef void (*BandNormFn)(const uint8_t *v, int32_t pitch, int32_t weightSum, int32_t strength, int32_t B,
+                           uint8_t *dst, int32_t dstPitch, const uint8_t *acc);
+
+typedef struct BandKernels {
+    /* Sum of absolute differences of two 8x8 patches. */
+    int32_t (*sad)(const uint8_t *a, int32_t pitchA, const uint8_t *b, int32_t pitchB);
+    /* The sums of the patches at O + offsets[i] against the one at O. */
+    void (*sads)(const uint8_t *O, int32_t S, const int32_t (*offsets)[2], int32_t n, int32_t *out);
+    /* D of the (2r + 1)^2 - 1 offsets around O in search order. */
+    void (*searchDistances)(const uint8_t *O, int32_t S, int32_t r, int32_t *out);
+    BandAccFn acc16;
+    BandAccPairFn acc16Pair;
+    BandAccFn acc32;
+    BandAccPairFn acc32Pair; /* the same sums as two acc32 */
+    void (*widen)(uint8_t *acc, int32_t n);
+    BandNormFn norm16;
+    BandNormFn norm32;
+    /* Flat blocks: sums over the 8x8 window, and the pulls toward the block
+     * mean t or (levels only) the coarser level. */
+    void (*blockStats)(const uint8_t *window, int32_t pitch, int32_t *sum, int32_t *var);
+    void (*pullToMean)(uint8_t *block, int32_t pitch, int32_t t, int32_t strength, int32_t B);
+    void (*pullToCoarse)(const uint8_t *coarser, int32_t coarserPitch, uint8_t *block, int32_t pitch,
+                         int32_t strength, int32_t B);
+} BandKernels;
+
+/* The table of kind T using only `features` (kCpu bits of core/cpu.h). */
+template <class T>
+BandKernels Band_KernelsFor(uint32_t features);
+/* The plain table of kind T (the vector entries fall back to it). */
+template <class T>
+const BandKernels &Band_PlainKernels();
+/* The x86-64 build's SSE2 entries over a plain table. */
+template <class T>
+void Band_AddSse2Kernels(BandKernels *k);
+/* The table this process uses for a kind; null for kinds other than
+ * MRV_KIND_U8 and MRV_KIND_S8. */
+const BandKernels *Band_Kernels(int32_t kind);
+
+/* D = sad^2 / 64, the distance of two patches. */
+inline int32_t Band_Distance(int32_t sad) { return (int32_t)(((int64_t)sad * sad) >> 6); }
+
+/* Kind-dispatching forms (0 or nothing for other kinds). */
 int32_t Band_Sad8x8(const uint8_t *a, int32_t pitchA, const uint8_t *b, int32_t pitchB, int32_t kind);
-/* The plain sum of absolute differences (the byte paths). */
-int32_t Band_Sad8x8U8Bytes(const uint8_t *a, int32_t pitchA, const uint8_t *b, int32_t pitchB);
-int32_t Band_Sad8x8S8Bytes(const uint8_t *a, int32_t pitchA, const uint8_t *b, int32_t pitchB);
-/* Sums of absolute differences by the vector path (the byte path when the
- * build has none). */
 int32_t Band_SumAbs8x8(const uint8_t *a, int32_t pitchA, const uint8_t *b, int32_t pitchB, int32_t kind);
-/* D of n offsets around O. */
-void Band_OffsetDistances(const uint8_t *O, int32_t S, const int32_t (*offsets)[2], int32_t n, int32_t kind,
-                          int32_t *out);
-/* D of the (2r + 1)^2 - 1 offsets around O in search order. */
-void Band_SearchDistances(const uint8_t *O, int32_t S, int32_t r, int32_t kind, int32_t *out);
-void Band_PairDistHU8(const uint8_t *O, int32_t S, int32_t *first, int32_t *second);
-void Band_PairDistHS8(const uint8_t *O, int32_t S, int32_t *first, int32_t *second);
-void Band_PairDistVU8(const uint8_t *O, int32_t S, int32_t *first, int32_t *second);
-void Band_PairDistVS8(const uint8_t *O, int32_t S, int32_t *first, int32_t *second);
-void Band_PairDistDU8(const uint8_t *O, int32_t S, int32_t *first, int32_t *second);
-void Band_PairDistDS8(const uint8_t *O, int32_t S, int32_t *first, int32_t *second);
-void Band_PairDistAU8(const uint8_t *O, int32_t S, int32_t *first, int32_t *second);
-void Band_PairDistAS8(const uint8_t *O, int32_t S, int32_t *first, int32_t *second);
 void Band_BlockStats(const uint8_t *window, int32_t pitch, int32_t *sum, int32_t *var, int32_t kind);
 void Band_PullToMean(uint8_t *block, int32_t pitch, int32_t t, int32_t strength, int32_t B, int32_t kind);
 void Band_PullToCoarse(const uint8_t *coarser, int32_t coarserPitch, uint8_t *block, int32_t pitch,
                        int32_t strength, int32_t B, int32_t kind);
-/* Accumulator: B x B entries, 16-bit (wrapping) or, after widening, 32-bit,
- * in the first 256 bytes of the work buffer. */
-void Band_AccPair16U8(uint8_t *acc, const uint8_t *a, int32_t pitch, int32_t weightA, const uint8_t *b,
-                      int32_t weightB, int32_t B);
-void Band_Acc16U8(uint8_t *acc, const uint8_t *p, int32_t pitch, int32_t weight, int32_t B);
-void Band_Acc16S8(uint8_t *acc, const uint8_t *p, int32_t pitch, int32_t weight, int32_t B);
-void Band_Acc32U8(uint8_t *acc, const uint8_t *p, int32_t pitch, int32_t weight, int32_t B);
-void Band_Acc32S8(uint8_t *acc, const uint8_t *p, int32_t pitch, int32_t weight, int32_t B);
-/* Two candidates into 32-bit entries in one pass (the same sums). */
-void Band_Acc32Pair(uint8_t *acc, const uint8_t *a, int32_t pitch, int32_t weightA, const uint8_t *b,
-                    int32_t weightB, int32_t B, int32_t kind);
-void Band_WidenU16(uint8_t *acc, int32_t n);
-void Band_WidenS16(uint8_t *acc, int32_t n);
-void Band_Norm16U8(const uint8_t *v, int32_t pitch, int32_t weightSum, int32_t strength, int32_t B, uint8_t *dst,
-                   int32_t dstPitch, const uint8_t *acc);
-void Band_Norm16S8(const uint8_t *v, int32_t pitch, int32_t weightSum, int32_t strength, int32_t B, uint8_t *dst,
-                   int32_t dstPitch, const uint8_t *acc);
-void Band_Norm32U8(const uint8_t *v, int32_t pitch, int32_t weightSum, int32_t strength, int32_t B, uint8_t *dst,
-                   int32_t dstPitch, const uint8_t *acc);
-void Band_Norm32S8(const uint8_t *v, int32_t pitch, int32_t weightSum, int32_t strength, int32_t B, uint8_t *dst,
-                   int32_t dstPitch, const uint8_t *acc);
 
 #endif

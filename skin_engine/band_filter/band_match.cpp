@@ -1,13 +1,13 @@
 // Block matching: search window, candidate offsets, descent, exponential
-// weights and the weighted blend of one block.
+// weights and the weighted blend of one block. The sample kind only chooses
+// the kernel table, once per block.
 #include <stdint.h>
+#include <string.h>
 
 #include "skin_engine/band_filter/band.h"
-#include "skin_engine/pyramid/pyr_simd.h"
 
 namespace {
 
-inline int32_t Distance(int32_t sad) { return (int32_t)(((int64_t)sad * sad) >> 6); }
 inline int32_t Sign(int32_t v) { return (v > 0) - (v < 0); }
 inline int32_t Abs(int32_t v) { return v < 0 ? -v : v; }
 
@@ -22,86 +22,52 @@ inline void Consider(BandBest *best, int32_t dx, int32_t dy, int32_t d) {
     if (best != nullptr && d < best->distance) *best = {dx, dy, d};
 }
 
-// Appends two opposite offsets with their distances; `sads` when the kernel
-// returns plain sums.
-template <typename Kernel>
-void PairDist(const uint8_t *O, int32_t S, BandCandidates *c, BandBest *best, int32_t kind, Kernel u8, Kernel s8,
-              const int32_t first[2], const int32_t second[2], bool sads) {
-    int32_t a = 0, b = 0;
-    if (kind == MRV_KIND_U8) u8(O, S, &a, &b);
-    else if (kind == MRV_KIND_S8) s8(O, S, &a, &b);
-    if (sads) {
-        a = Distance(a);
-        b = Distance(b);
-    }
-    Append(c, first[0], first[1], a);
-    Consider(best, first[0], first[1], a);
-    Append(c, second[0], second[1], b);
-    Consider(best, second[0], second[1], b);
-}
-
-using PairKernel = void (*)(const uint8_t *, int32_t, int32_t *, int32_t *);
-
-}  // namespace
-
-void Band_PairDistH(const uint8_t *O, int32_t S, BandCandidates *c, BandBest *best, int32_t kind) {
-    const int32_t a[2] = {-1, 0}, b[2] = {1, 0};
-    PairDist<PairKernel>(O, S, c, best, kind, Band_PairDistHU8, Band_PairDistHS8, a, b, false);
-}
-
-void Band_PairDistV(const uint8_t *O, int32_t S, BandCandidates *c, BandBest *best, int32_t kind) {
-    const int32_t a[2] = {0, -1}, b[2] = {0, 1};
-    PairDist<PairKernel>(O, S, c, best, kind, Band_PairDistVU8, Band_PairDistVS8, a, b, false);
-}
-
-void Band_PairDistD(const uint8_t *O, int32_t S, BandCandidates *c, BandBest *best, int32_t kind) {
-    const int32_t a[2] = {-1, -1}, b[2] = {1, 1};
-    PairDist<PairKernel>(O, S, c, best, kind, Band_PairDistDU8, Band_PairDistDS8, a, b, true);
-}
-
-void Band_PairDistA(const uint8_t *O, int32_t S, BandCandidates *c, BandBest *best, int32_t kind) {
-    const int32_t a[2] = {1, -1}, b[2] = {-1, 1};
-    PairDist<PairKernel>(O, S, c, best, kind, Band_PairDistAU8, Band_PairDistAS8, a, b, true);
-}
-
-void Band_CopyWindow(uint8_t *window, int32_t S, const uint8_t *area, int32_t srcPitch, int32_t kind, int32_t R) {
-    if (kind != MRV_KIND_U8 && kind != MRV_KIND_S8) return;
-    const int32_t a = (R + 3) & ~3;
-#if PYR_HAVE_SSE2
-    if (8 + 2 * a == 16) {
-        for (int32_t y = -R; y < 8 + R; y++)
-            _mm_storeu_si128(reinterpret_cast<__m128i *>(window + (ptrdiff_t)(y + R) * S),
-                             _mm_loadu_si128(reinterpret_cast<const __m128i *>(area + (ptrdiff_t)y * srcPitch - a)));
+// D of n offsets around O (0 for kinds without kernels).
+inline void Distances(const BandKernels *k, const uint8_t *O, int32_t S, const int32_t (*offsets)[2], int32_t n,
+                      int32_t *out) {
+    if (k == nullptr) {
+        for (int32_t i = 0; i < n; i++) out[i] = 0;
         return;
     }
-#endif
-    for (int32_t y = -R; y < 8 + R; y++)
-        Mem_Copy(window + (ptrdiff_t)(y + R) * S, area + (ptrdiff_t)y * srcPitch - a, (uint32_t)(8 + 2 * a));
+    k->sads(O, S, offsets, n, out);
+    for (int32_t i = 0; i < n; i++) out[i] = Band_Distance(out[i]);
 }
 
-void Band_SearchOffsets(const uint8_t *O, int32_t S, BandCandidates *c, int32_t radius, BandBest *best,
-                        int32_t kind) {
+// Appends two opposite offsets with their distances.
+void PairDist(const BandKernels *k, const uint8_t *O, int32_t S, BandCandidates *c, BandBest *best, int32_t ax,
+              int32_t ay) {
+    const int32_t offsets[2][2] = {{ax, ay}, {-ax, -ay}};
+    int32_t d[2];
+    Distances(k, O, S, offsets, 2, d);
+    for (int32_t i = 0; i < 2; i++) {
+        Append(c, offsets[i][0], offsets[i][1], d[i]);
+        Consider(best, offsets[i][0], offsets[i][1], d[i]);
+    }
+}
+
+void SearchOffsets(const BandKernels *k, const uint8_t *O, int32_t S, BandCandidates *c, int32_t radius,
+                   BandBest *best) {
     if (radius == 1) {
-        Band_PairDistH(O, S, c, best, kind);
-        Band_PairDistV(O, S, c, best, kind);
-        Band_PairDistD(O, S, c, best, kind);
-        Band_PairDistA(O, S, c, best, kind);
+        PairDist(k, O, S, c, best, -1, 0);
+        PairDist(k, O, S, c, best, 0, -1);
+        PairDist(k, O, S, c, best, -1, -1);
+        PairDist(k, O, S, c, best, 1, -1);
         return;
     }
     if (radius < 1 || radius > 7) return;
     int32_t distances[224];
-    Band_SearchDistances(O, S, radius, kind, distances);
+    if (k != nullptr) k->searchDistances(O, S, radius, distances);
     int32_t n = 0;
     for (int32_t dy = -radius; dy <= radius; dy++)
         for (int32_t dx = -radius; dx <= radius; dx++) {
             if (dx == 0 && dy == 0) continue;
-            const int32_t d = kind == MRV_KIND_U8 || kind == MRV_KIND_S8 ? distances[n++] : 0;
+            const int32_t d = k != nullptr ? distances[n++] : 0;
             Append(c, dx, dy, d);
             if (Abs(dx) == radius || Abs(dy) == radius) Consider(best, dx, dy, d);
         }
 }
 
-void Band_DescentStep(const uint8_t *O, int32_t S, int32_t position[2], BandCandidates *c, int32_t kind) {
+void DescentStep(const BandKernels *k, const uint8_t *O, int32_t S, int32_t position[2], BandCandidates *c) {
     const int32_t x = position[0], y = position[1];
     int32_t side[2][2];
     if (Abs(y) < Abs(x)) {
@@ -117,7 +83,7 @@ void Band_DescentStep(const uint8_t *O, int32_t S, int32_t position[2], BandCand
     }
     const int32_t points[3][2] = {{x, y}, {side[0][0], side[0][1]}, {side[1][0], side[1][1]}};
     int32_t dist[3];
-    Band_OffsetDistances(O, S, points, 3, kind, dist);
+    Distances(k, O, S, points, 3, dist);
     const int32_t d = dist[0], d0 = dist[1], d1 = dist[2];
     if (d0 < d) {
         position[0] = side[0][0];
@@ -130,6 +96,66 @@ void Band_DescentStep(const uint8_t *O, int32_t S, int32_t position[2], BandCand
     Append(c, x, y, d);
     Append(c, side[0][0], side[0][1], d0);
     Append(c, side[1][0], side[1][1], d1);
+}
+
+// Up to 16 candidates in 16-bit entries, two at a time, in list order; the
+// rest after widening to 32 bits.
+void WeightedBlend(const BandKernels &k, const uint8_t *block, int32_t S, int32_t B, int32_t weightSum,
+                   int32_t strength, uint8_t *dst, int32_t dstPitch, uint8_t *acc, const BandCandidates *c) {
+    const int32_t n = c->count;
+    auto patch = [&](int32_t i) { return block + c->offsets[2 * i + 1] * S + c->offsets[2 * i]; };
+    int32_t i = 0;
+    const int32_t narrow = n < 16 ? n : 16;
+    for (; i + 1 < narrow; i += 2) k.acc16Pair(acc, patch(i), S, c->values[i], patch(i + 1), c->values[i + 1], B);
+    if (i < narrow) k.acc16(acc, patch(i), S, c->values[i], B), i++;
+    if (i < n) {
+        k.widen(acc, B * B);
+        // The 32-bit sums are exact, so two candidates may share a pass.
+        for (; i + 1 < n; i += 2) k.acc32Pair(acc, patch(i), S, c->values[i], patch(i + 1), c->values[i + 1], B);
+        if (i < n) k.acc32(acc, patch(i), S, c->values[i], B);
+    }
+    (n <= 16 ? k.norm16 : k.norm32)(block, S, weightSum, strength, B, dst, dstPitch, acc);
+}
+
+}  // namespace
+
+void Band_PairDistH(const uint8_t *O, int32_t S, BandCandidates *c, BandBest *best, int32_t kind) {
+    PairDist(Band_Kernels(kind), O, S, c, best, -1, 0);
+}
+
+void Band_PairDistV(const uint8_t *O, int32_t S, BandCandidates *c, BandBest *best, int32_t kind) {
+    PairDist(Band_Kernels(kind), O, S, c, best, 0, -1);
+}
+
+void Band_PairDistD(const uint8_t *O, int32_t S, BandCandidates *c, BandBest *best, int32_t kind) {
+    PairDist(Band_Kernels(kind), O, S, c, best, -1, -1);
+}
+
+void Band_PairDistA(const uint8_t *O, int32_t S, BandCandidates *c, BandBest *best, int32_t kind) {
+    PairDist(Band_Kernels(kind), O, S, c, best, 1, -1);
+}
+
+void Band_CopyWindow(uint8_t *window, int32_t S, const uint8_t *area, int32_t srcPitch, int32_t kind, int32_t R) {
+    if (kind != MRV_KIND_U8 && kind != MRV_KIND_S8) return;
+    const int32_t a = (R + 3) & ~3;
+    const uint32_t rowBytes = (uint32_t)(8 + 2 * a);
+    // Rows of 16 bytes (reach up to 4) as constant-size copies.
+    if (rowBytes == 16) {
+        for (int32_t y = -R; y < 8 + R; y++)
+            memcpy(window + (ptrdiff_t)(y + R) * S, area + (ptrdiff_t)y * srcPitch - a, 16);
+        return;
+    }
+    for (int32_t y = -R; y < 8 + R; y++)
+        Mem_Copy(window + (ptrdiff_t)(y + R) * S, area + (ptrdiff_t)y * srcPitch - a, rowBytes);
+}
+
+void Band_SearchOffsets(const uint8_t *O, int32_t S, BandCandidates *c, int32_t radius, BandBest *best,
+                        int32_t kind) {
+    SearchOffsets(Band_Kernels(kind), O, S, c, radius, best);
+}
+
+void Band_DescentStep(const uint8_t *O, int32_t S, int32_t position[2], BandCandidates *c, int32_t kind) {
+    DescentStep(Band_Kernels(kind), O, S, position, c);
 }
 
 int32_t Band_ComputeWeights(BandCandidates *c, int32_t h, const BandWeights *w) {
@@ -154,37 +180,7 @@ int32_t Band_ComputeWeights(BandCandidates *c, int32_t h, const BandWeights *w) 
 
 void Band_WeightedBlend(const uint8_t *block, int32_t S, int32_t B, int32_t weightSum, int32_t strength,
                         uint8_t *dst, int32_t dstPitch, int32_t kind, uint8_t *acc, const BandCandidates *c) {
-    if (kind != MRV_KIND_U8 && kind != MRV_KIND_S8) return;
-    const int32_t n = c->count;
-    auto patch = [&](int32_t i) { return block + c->offsets[2 * i + 1] * S + c->offsets[2 * i]; };
-    int32_t i = 0;
-    if (kind == MRV_KIND_U8) {
-        const int32_t pairsEnd = (n < 16 ? n : 16) - 1;
-        for (; i < pairsEnd; i += 2) Band_AccPair16U8(acc, patch(i), S, c->values[i], patch(i + 1), c->values[i + 1], B);
-    }
-    // Up to 16 candidates in 16-bit entries, in list order.
-    for (; i < n && i < 16; i++) {
-        if (kind == MRV_KIND_U8) Band_Acc16U8(acc, patch(i), S, c->values[i], B);
-        else Band_Acc16S8(acc, patch(i), S, c->values[i], B);
-    }
-    if (i < n) {
-        if (kind == MRV_KIND_U8) Band_WidenU16(acc, B * B);
-        else Band_WidenS16(acc, B * B);
-        // The 32-bit sums are exact, so two candidates may share a pass.
-        for (; i + 1 < n; i += 2)
-            Band_Acc32Pair(acc, patch(i), S, c->values[i], patch(i + 1), c->values[i + 1], B, kind);
-        if (i < n) {
-            if (kind == MRV_KIND_U8) Band_Acc32U8(acc, patch(i), S, c->values[i], B);
-            else Band_Acc32S8(acc, patch(i), S, c->values[i], B);
-        }
-    }
-    if (kind == MRV_KIND_U8) {
-        if (n <= 16) Band_Norm16U8(block, S, weightSum, strength, B, dst, dstPitch, acc);
-        else Band_Norm32U8(block, S, weightSum, strength, B, dst, dstPitch, acc);
-    } else {
-        if (n <= 16) Band_Norm16S8(block, S, weightSum, strength, B, dst, dstPitch, acc);
-        else Band_Norm32S8(block, S, weightSum, strength, B, dst, dstPitch, acc);
-    }
+    if (const BandKernels *k = Band_Kernels(kind)) WeightedBlend(*k, block, S, B, weightSum, strength, dst, dstPitch, acc, c);
 }
 
 void Band_MatchBlock(const uint8_t *src, int32_t srcPitch, uint8_t *dst, int32_t dstPitch, int32_t kind, int32_t B,
@@ -200,6 +196,8 @@ void Band_MatchBlock(const uint8_t *src, int32_t srcPitch, uint8_t *dst, int32_t
     int32_t *offsets = values + S * S;
     uint8_t *window = reinterpret_cast<uint8_t *>(offsets + 2 * S * S);
     if (window + (ptrdiff_t)(8 + 2 * R) * S > work + workBytes) return;
+    const BandKernels *k = Band_Kernels(kind);
+    if (k == nullptr) return;
     const uint8_t *area = src - inset * srcPitch - inset;
     Band_CopyWindow(window, S, area, srcPitch, kind, R);
     const uint8_t *O = window + R * S + a;
@@ -207,15 +205,15 @@ void Band_MatchBlock(const uint8_t *src, int32_t srcPitch, uint8_t *dst, int32_t
     BandCandidates c{offsets, values, 0};
     Append(&c, 0, 0, 0);
     BandBest best{0, 0, 0x7FFFFFFF};
-    Band_SearchOffsets(O, S, &c, radius, steps > 0 ? &best : nullptr, kind);
+    SearchOffsets(k, O, S, &c, radius, steps > 0 ? &best : nullptr);
     int32_t pos[2] = {best.dx, best.dy};
     for (int32_t s = 0; s < steps; s++) {
         pos[0] += Sign(pos[0]);
         pos[1] += Sign(pos[1]);
-        Band_DescentStep(O, S, pos, &c, kind);
+        DescentStep(k, O, S, pos, &c);
     }
     for (int32_t k = 0; k < 256; k++) acc[k] = 0;
     const int32_t h = ((threshold << 8) + m / 2) / m;
     const int32_t weightSum = Band_ComputeWeights(&c, h, weights);
-    Band_WeightedBlend(O + inset * S + inset, S, B, weightSum, strength, dst, dstPitch, kind, acc, &c);
+    WeightedBlend(*k, O + inset * S + inset, S, B, weightSum, strength, dst, dstPitch, acc, &c);
 }

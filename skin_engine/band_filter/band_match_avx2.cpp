@@ -1,13 +1,12 @@
 // Block matching in one pass for AVX2: distances two offsets at a time,
 // weights, and the weighted sum kept in registers. The window has a pitch of
 // 16, so one 32-byte load holds two rows of a patch. Results equal
-// Band_MatchBlock's; blocks outside these limits go there.
+// Band_MatchBlock's; blocks outside these limits go there. Built for x86-64
+// only.
+#include <immintrin.h>
 #include <stdint.h>
 
 #include "skin_engine/band_filter/band.h"
-
-#if defined(__x86_64__) || defined(__i386__)
-#include <immintrin.h>
 
 namespace {
 
@@ -182,9 +181,9 @@ template <bool Signed>
 // Weighted sums of the B x B patches (B / 2 row pairs): pair sums in 16 bits
 // (at most 8 pairs of weight 16 and samples below 256 stay below 2^16), then
 // 32-bit sums. Signed samples are summed biased by 128. Then the means and
-// the blend toward them, as Band_Norm16U8 (reciprocal), Band_Norm32U8 and the
-// signed forms (division toward zero, here in single precision, exact for
-// these magnitudes) compute them.
+// the blend toward them, as the levels' norm16 (reciprocal) and norm32 and the
+// bands' norms (division toward zero, here in single precision, exact for
+// these magnitudes) of the kernel tables compute them.
 template <bool Signed, int32_t Pairs>
 [[gnu::target("avx2")]] inline void Blend(const uint8_t *block, const List &list, const int32_t *weight,
                                           const int32_t *kept, int32_t n, int32_t W, int32_t strength, uint8_t *dst,
@@ -303,8 +302,6 @@ template <bool Signed>
 
 }  // namespace
 
-int32_t Band_HasAvx2(void) { return __builtin_cpu_supports("avx2") ? 1 : 0; }
-
 [[gnu::target("avx2")]] void Band_MatchBlockAvx2(const uint8_t *src, int32_t srcPitch, uint8_t *dst,
                                                  int32_t dstPitch, int32_t kind, int32_t B, int32_t steps,
                                                  int32_t radius, int32_t strength, int32_t m, int32_t threshold,
@@ -334,16 +331,3 @@ int32_t Band_HasAvx2(void) { return __builtin_cpu_supports("avx2") ? 1 : 0; }
     if (kind == MRV_KIND_U8) Match<false>(O, B, steps, radius, strength, m, threshold, weights, dst, dstPitch);
     else Match<true>(O, B, steps, radius, strength, m, threshold, weights, dst, dstPitch);
 }
-
-#else
-
-int32_t Band_HasAvx2(void) { return 0; }
-
-void Band_MatchBlockAvx2(const uint8_t *src, int32_t srcPitch, uint8_t *dst, int32_t dstPitch, int32_t kind,
-                         int32_t B, int32_t steps, int32_t radius, int32_t strength, int32_t m, int32_t threshold,
-                         const BandWeights *weights, uint8_t *work, int32_t workBytes) {
-    Band_MatchBlock(src, srcPitch, dst, dstPitch, kind, B, steps, radius, strength, m, threshold, weights, work,
-                    workBytes);
-}
-
-#endif

@@ -2,9 +2,9 @@
 // under the band mask, flat blocks.
 #include <assert.h>
 
+#include "core/cpu.h"
 #include "engine/lumivelle.h"
 #include "skin_engine/band_filter/band.h"
-#include "skin_engine/pyramid/pyr_simd.h"
 
 // 16 exp(-i / 16) + 0.5 with the fraction dropped (checked against exp in
 // the tests).
@@ -29,15 +29,29 @@ void Band_FreeExpWeights(MemPool *mem, BandWeights *w) {
     w->count = 0;
 }
 
-int32_t Band_FlatBlock(uint8_t *dst, int32_t dstPitch, const uint8_t *src, int32_t srcPitch, int32_t B,
-                       const uint8_t *coarser, int32_t coarserPitch, int32_t strength, int32_t kind, int32_t limit) {
+namespace {
+
+// Pulls a block of small variance toward the coarser level or its mean; 1
+// when it did.
+int32_t FlatBlock(const BandKernels &k, uint8_t *dst, int32_t dstPitch, const uint8_t *src, int32_t srcPitch,
+                  int32_t B, const uint8_t *coarser, int32_t coarserPitch, int32_t strength, int32_t limit) {
     const int32_t inset = (8 - B) / 2;
     int32_t sum = 0, var = 0;
-    Band_BlockStats(src - inset * srcPitch - inset, srcPitch, &sum, &var, kind);
+    k.blockStats(src - inset * srcPitch - inset, srcPitch, &sum, &var);
     if ((int64_t)var > ((int64_t)limit << 12)) return 0;
-    if (coarser != nullptr) Band_PullToCoarse(coarser, coarserPitch, dst, dstPitch, strength, B, kind);
-    else Band_PullToMean(dst, dstPitch, (sum + 32) >> 6, strength, B, kind);
+    if (coarser != nullptr) k.pullToCoarse(coarser, coarserPitch, dst, dstPitch, strength, B);
+    else k.pullToMean(dst, dstPitch, (sum + 32) >> 6, strength, B);
     return 1;
+}
+
+}  // namespace
+
+// Other kinds have no statistics (variance 0) and no pulls.
+int32_t Band_FlatBlock(uint8_t *dst, int32_t dstPitch, const uint8_t *src, int32_t srcPitch, int32_t B,
+                       const uint8_t *coarser, int32_t coarserPitch, int32_t strength, int32_t kind, int32_t limit) {
+    const BandKernels *k = Band_Kernels(kind);
+    if (k == nullptr) return limit >= 0 ? 1 : 0;
+    return FlatBlock(*k, dst, dstPitch, src, srcPitch, B, coarser, coarserPitch, strength, limit);
 }
 
 namespace {
@@ -57,12 +71,17 @@ inline uint8_t *InteriorAt(const PyrPaddedPlane *p, int32_t x, int32_t y) {
 
 }  // namespace
 
-// The matcher is picked once, from what the processor has; the test hook for
-// the per-sample paths takes the plain one.
+BandMatchFn Band_MatcherFor(uint32_t features) {
+#if TERNAVO_X86_KERNELS
+    if (features & kCpuAvx2) return Band_MatchBlockAvx2;
+#endif
+    (void)features;
+    return Band_MatchBlock;
+}
+
 int32_t Band_FilterBlocks(MemPool *mem, PyrPaddedPlane *src, BandMask *mask, BandBlockParams *bp,
                           PyrPaddedPlane *dst) {
-    static const BandMatchFn fast = Band_HasAvx2() ? Band_MatchBlockAvx2 : Band_MatchBlock;
-    return Band_FilterBlocksWith(mem, src, mask, bp, dst, Pyr_UseSimd() ? fast : Band_MatchBlock);
+    return Band_FilterBlocksWith(mem, src, mask, bp, dst, Cpu_Table<BandMatchFn, Band_MatcherFor>());
 }
 
 int32_t Band_FilterBlocksWith(MemPool *mem, PyrPaddedPlane *src, BandMask *mask, BandBlockParams *bp,
@@ -71,6 +90,7 @@ int32_t Band_FilterBlocksWith(MemPool *mem, PyrPaddedPlane *src, BandMask *mask,
     const int32_t H = src->height - src->borderTop - src->borderBottom;
     const int32_t B = bp->blockSize;
     const int32_t kind = src->type;
+    const BandKernels *kernels = Band_Kernels(kind);
     // Blocks, their statistics windows and search windows reach 8 samples
     // into the borders.
     assert(src->borderLeft >= 8 && src->borderTop >= 8 && src->borderRight >= 8 && src->borderBottom >= 8);
@@ -88,7 +108,8 @@ int32_t Band_FilterBlocksWith(MemPool *mem, PyrPaddedPlane *src, BandMask *mask,
     const int32_t yOff = H % B < B / 2 ? B / 2 : 0;
     const int32_t xs = FloorLog2(mask->xScale), ys = FloorLog2(mask->yScale);
     const uint8_t *maskOrigin = mask->data + (ptrdiff_t)mask->borderTop * mask->pitch + mask->borderLeft;
-    for (int32_t by = -yOff; by < H; by += B) {
+    // Kinds without kernels leave every block as it is.
+    for (int32_t by = -yOff; kernels != nullptr && by < H; by += B) {
         const int32_t my = (by + ((1 << ys) >> 1)) >> ys;
         for (int32_t bx = -xOff; bx < W; bx += B) {
             const int32_t mx = (bx + ((1 << xs) >> 1)) >> xs;
@@ -99,7 +120,7 @@ int32_t Band_FilterBlocksWith(MemPool *mem, PyrPaddedPlane *src, BandMask *mask,
             if (bp->flatFactor > 0) {
                 const uint8_t *c = bp->coarser != nullptr ? InteriorAt(bp->coarser, bx / 2, by / 2) : nullptr;
                 const int32_t cp = bp->coarser != nullptr ? bp->coarser->pitch : 0;
-                if (Band_FlatBlock(d, dst->pitch, s, src->pitch, B, c, cp, bp->strength, kind, bp->flatFactor * m))
+                if (FlatBlock(*kernels, d, dst->pitch, s, src->pitch, B, c, cp, bp->strength, bp->flatFactor * m))
                     continue;
             }
             if (bp->radius + bp->steps > 0)

@@ -4,6 +4,8 @@
 
 #include <stddef.h>
 
+#include "core/cpu.h"
+
 namespace mrv_down {
 
 namespace {
@@ -61,13 +63,14 @@ ReduceRows ShiftRows(const ReduceRows &rows, int32_t step, int32_t x) {
     return s;
 }
 
-bool HasAvx2() { return __builtin_cpu_supports("avx2"); }
-ReduceKernels PlainKernels() { return {ReduceRow2_C, ReduceRow4_C, ReduceRow8_C, ReduceRow16_C}; }
-ReduceKernels Avx2Kernels() { return {ReduceRow2_Avx2, ReduceRow4_Avx2, ReduceRow8_Avx2, ReduceRow16_Avx2}; }
-
-const ReduceKernels &ChosenKernels() {
-    static const ReduceKernels kernels = HasAvx2() ? Avx2Kernels() : PlainKernels();
-    return kernels;
+ReduceKernels KernelsFor(uint32_t features) {
+#if TERNAVO_X86_KERNELS
+    if (features & kCpuAvx2) return {ReduceRow2_Avx2, ReduceRow4_Avx2, ReduceRow8_Avx2, ReduceRow16_Avx2};
+#endif
+    (void)features;
+    return {ReduceRow2_C, ReduceRow4_C, ReduceRow8_C, ReduceRow16_C};
 }
+
+const ReduceKernels &ChosenKernels() { return Cpu_Table<ReduceKernels, KernelsFor>(); }
 
 }  // namespace mrv_down

@@ -43,16 +43,16 @@ void ReduceRow2_C(const ReduceRows &rows, uint8_t *dst, int32_t width);
 void ReduceRow4_C(const ReduceRows &rows, uint8_t *dst, int32_t width);
 void ReduceRow8_C(const ReduceRows &rows, uint8_t *dst, int32_t width);
 void ReduceRow16_C(const ReduceRows &rows, uint8_t *dst, int32_t width);
-// AVX2 rows: 32 destination pixels at a time, the rest through the plain row.
+// AVX2 rows (downscale_rows_avx2.cpp, x86-64 builds only): 32 destination
+// pixels at a time, the rest through the plain row.
 void ReduceRow2_Avx2(const ReduceRows &rows, uint8_t *dst, int32_t width);
 void ReduceRow4_Avx2(const ReduceRows &rows, uint8_t *dst, int32_t width);
 void ReduceRow8_Avx2(const ReduceRows &rows, uint8_t *dst, int32_t width);
 void ReduceRow16_Avx2(const ReduceRows &rows, uint8_t *dst, int32_t width);
 
-bool HasAvx2();
-ReduceKernels PlainKernels();
-ReduceKernels Avx2Kernels();  // only where HasAvx2()
-// Picked once, from what the processor has.
+// The table using only `features` (kCpu bits of core/cpu.h), and the one for
+// this process.
+ReduceKernels KernelsFor(uint32_t features);
 const ReduceKernels &ChosenKernels();
 
 // The rows shifted to destination column x (for the remainder of a row).

@@ -3,7 +3,7 @@
 #include "engine/lumivelle.h"
 #include "skin_engine/pyramid/pyr.h"
 #include "skin_engine/pyramid/pyr_packed.h"
-#include "skin_engine/pyramid/pyr_simd.h"
+#include "skin_engine/pyramid/pyr_rows.h"
 
 namespace {
 
@@ -96,7 +96,7 @@ void TransferPacked422(PyrPyramid *pyr, const Packed422 &L, uint8_t *data, int32
     if (data == nullptr || !ExtentFor(*p0, direction, &e0)) return;
     const int32_t cols = e0.cols - e0.cols % whole;
     // Two-pixel groups move by the row kernels from the first even pixel on.
-    const bool rows = L.pixels == 2 && Pyr_UseSimd();
+    const bool rows = L.pixels == 2;
     const pyr_packed::Kernels &k = pyr_packed::Active();
     for (int32_t y = 0; y < e0.rows; y++) {
         uint8_t *row = data + (ptrdiff_t)(e0.imageY + y) * pitch;
@@ -319,48 +319,6 @@ void Exchange(T *pixels, int32_t pixelPitch, T *plane, int32_t planePitch, int32
     }
 }
 
-// One byte of each interleaved pair: 16 samples per step, then the rest.
-void ExchangeInterleaved(uint8_t *pixels, int32_t pixelPitch, uint8_t *plane, int32_t planePitch, int32_t width,
-                         int32_t height, int32_t channel, int32_t direction) {
-    for (int32_t y = 0; y < height; y++) {
-        uint8_t *px = pixels + (ptrdiff_t)y * pixelPitch;
-        uint8_t *s = plane + (ptrdiff_t)y * planePitch;
-        int32_t x = 0;
-#if PYR_HAVE_SSE2
-        const __m128i low = _mm_set1_epi16(0x00FF);
-        for (; x + 16 <= width; x += 16) {
-            __m128i *pp = reinterpret_cast<__m128i *>(px + 2 * x);
-            __m128i a = _mm_loadu_si128(pp), b = _mm_loadu_si128(pp + 1);
-            if (direction == 1) {
-                if (channel == 1) {
-                    a = _mm_srli_epi16(a, 8);
-                    b = _mm_srli_epi16(b, 8);
-                } else {
-                    a = _mm_and_si128(a, low);
-                    b = _mm_and_si128(b, low);
-                }
-                _mm_storeu_si128(reinterpret_cast<__m128i *>(s + x), _mm_packus_epi16(a, b));
-            } else {
-                const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(s + x));
-                const __m128i zero = _mm_setzero_si128();
-                __m128i lo = _mm_unpacklo_epi8(v, zero), hi = _mm_unpackhi_epi8(v, zero);
-                const __m128i keep = channel == 0 ? _mm_andnot_si128(low, _mm_set1_epi8(-1)) : low;
-                if (channel == 1) {
-                    lo = _mm_slli_epi16(lo, 8);
-                    hi = _mm_slli_epi16(hi, 8);
-                }
-                _mm_storeu_si128(pp, _mm_or_si128(_mm_and_si128(a, keep), lo));
-                _mm_storeu_si128(pp + 1, _mm_or_si128(_mm_and_si128(b, keep), hi));
-            }
-        }
-#endif
-        for (; x < width; x++) {
-            if (direction == 1) s[x] = px[2 * x + channel];
-            else px[2 * x + channel] = s[x];
-        }
-    }
-}
-
 }  // namespace
 
 int32_t Pyr_ExchangeChannel(uint8_t *pixels, int32_t pixelPitch, uint8_t *planeData, int32_t planePitch,
@@ -375,8 +333,11 @@ int32_t Pyr_ExchangeChannel(uint8_t *pixels, int32_t pixelPitch, uint8_t *planeD
                 if (direction == 1) Mem_Copy(s, px, (uint32_t)(width > 0 ? width : 0));
                 else Mem_Copy(px, s, (uint32_t)(width > 0 ? width : 0));
             }
-        } else if (step == 2 && (channel == 0 || channel == 1) && Pyr_UseSimd()) {
-            ExchangeInterleaved(pixels, pixelPitch, planeData, planePitch, width, height, channel, direction);
+        } else if (step == 2 && (channel == 0 || channel == 1)) {
+            const pyr_rows::InterleavedFn row = pyr_rows::Active().interleaved;
+            for (int32_t y = 0; y < height; y++)
+                row(pixels + (ptrdiff_t)y * pixelPitch, planeData + (ptrdiff_t)y * planePitch, width, channel,
+                    direction);
         } else {
             Exchange(pixels + channel, pixelPitch, planeData, planePitch, width, height, step, direction);
         }

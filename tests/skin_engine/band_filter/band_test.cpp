@@ -6,12 +6,11 @@
 #include <random>
 #include <vector>
 
+#include "core/cpu.h"
 #include "skin_engine/band_filter/band.h"
 #include "tests/support/failure_sweep.h"
 #include "tests/support/pool_inspector.h"
 
-static int g_scalarOnly = 0;
-extern "C" int Pyr_TestScalarOnly(void) { return g_scalarOnly; }
 
 namespace {
 
@@ -86,63 +85,70 @@ TEST(BandKernels, DistanceExtremesAndVectorEqualsBytes) {
         for (int oa = 0; oa < 4; oa++)
             for (int ob = 0; ob < 4; ob++) {
                 const uint8_t *pa = buf.data() + oa, *pb = buf.data() + 600 + ob;
-                const int bytes = kind == MRV_KIND_U8 ? Band_Sad8x8U8Bytes(pa, 20, pb, 19)
-                                                      : Band_Sad8x8S8Bytes(pa, 20, pb, 19);
-                g_scalarOnly = 0;
+                const int bytes = (kind == MRV_KIND_U8 ? Band_PlainKernels<BandU8>() : Band_PlainKernels<BandS8>())
+                                      .sad(pa, 20, pb, 19);
+                Cpu_ForcePlain(0);
                 const int vec = Band_SumAbs8x8(pa, 20, pb, 19, kind);
-                g_scalarOnly = 1;
+                Cpu_ForcePlain(1);
                 EXPECT_EQ(Band_SumAbs8x8(pa, 20, pb, 19, kind), bytes);
-                g_scalarOnly = 0;
+                Cpu_ForcePlain(0);
                 EXPECT_EQ(vec, bytes) << kind << " " << oa << ob;
             }
     // Pair kernels equal the single-offset distance at any window origin.
     for (int kind : {MRV_KIND_U8, MRV_KIND_S8})
         for (int o = 0; o < 4; o++) {
             const uint8_t *O = buf.data() + 3 * 16 + 4 + o;
-            int f, s;
             auto D = [&](int dx, int dy) { return Band_Sad8x8(O + dy * 16 + dx, 16, O, 16, kind); };
-            auto Sad = [&](int dx, int dy) { return Band_SumAbs8x8(O + dy * 16 + dx, 16, O, 16, kind); };
-            (kind == MRV_KIND_U8 ? Band_PairDistHU8 : Band_PairDistHS8)(O, 16, &f, &s);
-            EXPECT_EQ(f, D(-1, 0));
-            EXPECT_EQ(s, D(1, 0));
-            (kind == MRV_KIND_U8 ? Band_PairDistVU8 : Band_PairDistVS8)(O, 16, &f, &s);
-            EXPECT_EQ(f, D(0, -1));
-            EXPECT_EQ(s, D(0, 1));
-            (kind == MRV_KIND_U8 ? Band_PairDistDU8 : Band_PairDistDS8)(O, 16, &f, &s);
-            EXPECT_EQ(f, Sad(-1, -1));
-            EXPECT_EQ(s, Sad(1, 1));
-            (kind == MRV_KIND_U8 ? Band_PairDistAU8 : Band_PairDistAS8)(O, 16, &f, &s);
-            EXPECT_EQ(f, Sad(1, -1));
-            EXPECT_EQ(s, Sad(-1, 1));
+            using PairFn = void (*)(const uint8_t *, int32_t, BandCandidates *, BandBest *, int32_t);
+            const struct {
+                PairFn pair;
+                int first[2], second[2];
+            } pairs[] = {{Band_PairDistH, {-1, 0}, {1, 0}},
+                         {Band_PairDistV, {0, -1}, {0, 1}},
+                         {Band_PairDistD, {-1, -1}, {1, 1}},
+                         {Band_PairDistA, {1, -1}, {-1, 1}}};
+            for (const auto &p : pairs) {
+                int32_t offsets[4], values[2];
+                BandCandidates c{offsets, values, 0};
+                p.pair(O, 16, &c, nullptr, kind);
+                ASSERT_EQ(c.count, 2);
+                EXPECT_EQ(offsets[0], p.first[0]);
+                EXPECT_EQ(offsets[1], p.first[1]);
+                EXPECT_EQ(offsets[2], p.second[0]);
+                EXPECT_EQ(offsets[3], p.second[1]);
+                EXPECT_EQ(values[0], D(p.first[0], p.first[1]));
+                EXPECT_EQ(values[1], D(p.second[0], p.second[1]));
+            }
         }
 }
 
 TEST(BandKernels, NormalisationRounding) {
+    const BandKernels &u8 = *Band_Kernels(MRV_KIND_U8), &s8 = *Band_Kernels(MRV_KIND_S8);
     uint8_t acc[256] = {};
     uint8_t v[1] = {0}, out[1] = {};
     uint16_t a = 1692;  // acc + (17 >> 1) = 1700
     std::memcpy(acc, &a, 2);
-    Band_Norm16U8(v, 1, 17, 0, 1, out, 1, acc);
+    u8.norm16(v, 1, 17, 0, 1, out, 1, acc);
     EXPECT_EQ(out[0], 99);  // the reciprocal; 1700 / 17 = 100
     int32_t wide = 1692;
     std::memcpy(acc, &wide, 4);
-    Band_Norm32U8(v, 1, 17, 0, 1, out, 1, acc);
+    u8.norm32(v, 1, 17, 0, 1, out, 1, acc);
     EXPECT_EQ(out[0], 100);
     // Signed -10 and -20 at weight 16: (-480 + 16) / 32 truncates to -14.
     std::memset(acc, 0, sizeof acc);
     const uint8_t s10 = (uint8_t)(int8_t)-10, s20 = (uint8_t)(int8_t)-20;
-    Band_Acc16S8(acc, &s10, 1, 16, 1);
-    Band_Acc16S8(acc, &s20, 1, 16, 1);
-    Band_Norm16S8(&s10, 1, 32, 0, 1, out, 1, acc);
+    s8.acc16(acc, &s10, 1, 16, 1);
+    s8.acc16(acc, &s20, 1, 16, 1);
+    s8.norm16(&s10, 1, 32, 0, 1, out, 1, acc);
     EXPECT_EQ((int8_t)out[0], -14);
-    Band_WidenS16(acc, 1);
-    Band_Norm32S8(&s10, 1, 32, 0, 1, out, 1, acc);
+    s8.widen(acc, 1);
+    s8.norm32(&s10, 1, 32, 0, 1, out, 1, acc);
     EXPECT_EQ((int8_t)out[0], -14);
     // Unsigned 10 and 20: ((480 + 16) * 2047) >> 16 = 15.
     std::memset(acc, 0, sizeof acc);
     const uint8_t u10 = 10, u20 = 20;
-    Band_AccPair16U8(acc, &u10, 1, 16, &u20, 16, 1);
-    Band_Norm16U8(&u10, 1, 32, 0, 1, out, 1, acc);
+    u8.acc16Pair(acc, &u10, 1, 16, &u20, 16, 1);
+    u8.norm16(&u10, 1, 32, 0, 1, out, 1, acc);
     EXPECT_EQ(out[0], 15);
 }
 
@@ -372,11 +378,11 @@ TEST(BandFilter, VectorEqualsScalarAndFailuresLeaveThePlane) {
                     for (int x = 0; x < 37; x++) mask.At(x, y) = (uint8_t)((x * 7 + y * 3) % 256);
                 TestPool pool(65536);
                 BandParams params{64, 0, 1, flags, nullptr};
-                g_scalarOnly = 0;
+                Cpu_ForcePlain(0);
                 ASSERT_EQ(Band_EdgeSmooth(pool.get(), &a.p, &mask.m, &params, &a.p), 0);
-                g_scalarOnly = 1;
+                Cpu_ForcePlain(1);
                 ASSERT_EQ(Band_EdgeSmooth(pool.get(), &b.p, &mask.m, &params, &b.p), 0);
-                g_scalarOnly = 0;
+                Cpu_ForcePlain(0);
                 for (int y = -8; y < 37; y++)
                     for (int x = -8; x < 45; x++) ASSERT_EQ(a.At(x, y), b.At(x, y)) << kind << " " << flags;
                 std::vector<uint8_t> before;

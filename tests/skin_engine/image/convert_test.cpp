@@ -37,51 +37,7 @@ TEST(Convert, ReferenceColours) {
     EXPECT_EQ(px[2], 182);
 }
 
-// Every 24-bit input through each kernel, in place and out of place, against
-// the single-pixel converter. 4096 rows of 4096 pixels, padded pitch.
-TEST(Convert, KernelsMatchPixelConvertersOnEveryInput) {
-    constexpr int32_t kWidth = 4096, kHeight = 4096, kPitch = 3 * kWidth + 5;
-    std::vector<uint8_t> src(static_cast<size_t>(kPitch) * kHeight);
-    for (int32_t y = 0; y < kHeight; ++y) {
-        for (int32_t x = 0; x < kWidth; ++x) {
-            const uint32_t v = static_cast<uint32_t>(y) * kWidth + static_cast<uint32_t>(x);
-            uint8_t *p = &src[static_cast<size_t>(y) * kPitch + 3 * x];
-            p[0] = static_cast<uint8_t>(v >> 16);
-            p[1] = static_cast<uint8_t>(v >> 8);
-            p[2] = static_cast<uint8_t>(v);
-        }
-    }
-    std::vector<uint8_t> out(static_cast<size_t>(3 * kWidth) * kHeight);
-    // The entry points, then each compiled variant on its own.
-    std::vector<mrv_cvt::RowKernels> variants = {{MrvCvt_Yuv24ToBgr, MrvCvt_BgrToYuv24},
-                                                 mrv_cvt::BaselineKernels()};
-    if (mrv_cvt::HasAvx2()) variants.push_back(mrv_cvt::Avx2Kernels());
-    for (size_t run = 0; run < 2 * variants.size(); ++run) {
-        const int direction = static_cast<int>(run % 2);
-        const auto kernel = direction == 0 ? variants[run / 2].yuv24ToBgr : variants[run / 2].bgrToYuv24;
-        kernel(src.data(), kPitch, out.data(), 3 * kWidth, kWidth, kHeight);
-        std::vector<uint8_t> inPlace = src;
-        kernel(inPlace.data(), kPitch, inPlace.data(), kPitch, kWidth, kHeight);
-        int64_t mismatches = 0;
-        for (int32_t y = 0; y < kHeight; ++y) {
-            for (int32_t x = 0; x < kWidth; ++x) {
-                const uint8_t *s = &src[static_cast<size_t>(y) * kPitch + 3 * x];
-                uint32_t expect[3];
-                if (direction == 0) {
-                    const uint32_t rgb = YuvToRgb((uint32_t{s[0]} << 16) | (uint32_t{s[1]} << 8) | s[2]);
-                    expect[0] = rgb & 0xFF, expect[1] = (rgb >> 8) & 0xFF, expect[2] = rgb >> 16;
-                } else {
-                    const uint32_t yuv = RgbToYuv((uint32_t{s[2]} << 16) | (uint32_t{s[1]} << 8) | s[0]);
-                    expect[0] = yuv >> 16, expect[1] = (yuv >> 8) & 0xFF, expect[2] = yuv & 0xFF;
-                }
-                const uint8_t *o = &out[static_cast<size_t>(y) * 3 * kWidth + 3 * x];
-                const uint8_t *q = &inPlace[static_cast<size_t>(y) * kPitch + 3 * x];
-                for (int c = 0; c < 3; ++c) mismatches += (o[c] != expect[c]) + (q[c] != expect[c]);
-            }
-        }
-        EXPECT_EQ(mismatches, 0) << "variant " << run / 2 << " direction " << direction;
-    }
-}
+// The row kernels against the single-pixel converters: tests/kernels/.
 
 TEST(ConvertImage, Yuv24ToBgr24AndSameFormatCopies) {
     MrvImage yuv{}, bgr{}, other{};

@@ -6,13 +6,12 @@
 #include <algorithm>
 #include <string>
 
+#include "core/cpu.h"
 #include "pyr_test_images.h"
 #include "tests/support/pool_inspector.h"
 
 using namespace pyr_test;
 
-static int g_scalarOnly = 0;
-extern "C" int Pyr_TestScalarOnly(void) { return g_scalarOnly; }
 
 namespace {
 
@@ -162,7 +161,7 @@ TEST_P(PyramidRoundTrip, InteriorComesBackAndNothingElseChanges) {
                     if (kBorders[bi].wholeImage) rois = {{0, 0, W, H}};
                     for (const Roi &roi : rois) {
                         for (int simd = 0; simd < 2; simd++) {
-                            g_scalarOnly = simd == 0;
+                            Cpu_ForcePlain(simd == 0);
                             const int offset = (n + roi.x + simd) & 3;
                             const Outcome o = RoundTrip(pool, fc, all != 0, n, chroma, kBorders[bi], roi, W, H, offset);
                             if (!o.ok && failures++ < 8)
@@ -176,7 +175,7 @@ TEST_P(PyramidRoundTrip, InteriorComesBackAndNothingElseChanges) {
             }
         }
     }
-    g_scalarOnly = 0;
+    Cpu_ForcePlain(0);
     EXPECT_EQ(failures, 0);
 }
 

@@ -39,17 +39,19 @@ struct Rgb {
     }
 };
 
-// Smooth shading plus hashed grain, different per seed.
+// Skin-like texture: smooth shading, a soft mottle and a fine grain of a few
+// levels, different per seed.
 Rgb Textured(int w, int h, uint32_t seed) {
     Rgb img(w, h);
     for (int y = 0; y < h; ++y) {
         for (int x = 0; x < w; ++x) {
             const uint32_t n = (static_cast<uint32_t>(x) * 73856093u) ^ (static_cast<uint32_t>(y) * 19349663u) ^ seed;
-            const int grain = static_cast<int>((n * 2654435761u) >> 27) - 16;
+            const int grain = static_cast<int>((n * 2654435761u) >> 29) - 4;
+            const double mottle = 6 * std::sin(x * 0.21 + seed) * std::cos(y * 0.17 - seed);
             uint8_t *p = img.At(x, y);
             for (int c = 0; c < 3; ++c) {
-                const int base = 90 + 40 * c + ((x / 37 + y / 29 + static_cast<int>(seed)) % 7) * 6;
-                p[c] = static_cast<uint8_t>(std::clamp(base + grain, 0, 255));
+                const double shade = 90 + 40 * c + 30.0 * x / w + 20.0 * y / h;
+                p[c] = static_cast<uint8_t>(std::clamp(static_cast<int>(shade + mottle) + grain, 0, 255));
             }
         }
     }
@@ -204,25 +206,40 @@ Quality Measure(const Rgb &out, int ox, int oy, const Rgb &src, const Gray &mask
     return q;
 }
 
-void AddQuality(benchmark::State &state, const Rgb &ours, const Rgb &theirs, int ox, int oy, const Rgb &src,
-                const Gray &mask) {
-    for (int c = 0; c < 3; ++c) {
-        double sum = 0, worst = 0;
-        long count = 0;
-        for (int y = 0; y < mask.h; ++y) {
-            for (int x = 0; x < mask.w; ++x) {
-                if (mask.At(x, y) == 0) continue;
-                const double d = std::abs(ours.At(ox + x, oy + y)[c] - theirs.At(ox + x, oy + y)[c]);
-                sum += d;
-                worst = std::max(worst, d);
+// One pasted footprint of both sides, with the source and mask used.
+struct Footprint {
+    int x, y;
+    const Rgb *src;
+    const Gray *mask;
+};
+
+// Means over every footprint: |ours - OpenCV| per channel inside the mask
+// (and its largest value), seam and interior gradient errors of each side.
+void AddQuality(benchmark::State &state, const Rgb &ours, const Rgb &theirs, const std::vector<Footprint> &list) {
+    double sum[3] = {}, worst[3] = {};
+    long count = 0;
+    Quality qo, qc;
+    for (const Footprint &f : list) {
+        for (int y = 0; y < f.mask->h; ++y) {
+            for (int x = 0; x < f.mask->w; ++x) {
+                if (f.mask->At(x, y) == 0) continue;
+                for (int c = 0; c < 3; ++c) {
+                    const double d = std::abs(ours.At(f.x + x, f.y + y)[c] - theirs.At(f.x + x, f.y + y)[c]);
+                    sum[c] += d;
+                    worst[c] = std::max(worst[c], d);
+                }
                 ++count;
             }
         }
-        const char *names[3][2] = {{"diffMean0", "diffMax0"}, {"diffMean1", "diffMax1"}, {"diffMean2", "diffMax2"}};
-        state.counters[names[c][0]] = sum / std::max(1L, count);
-        state.counters[names[c][1]] = worst;
+        const Quality o = Measure(ours, f.x, f.y, *f.src, *f.mask), t = Measure(theirs, f.x, f.y, *f.src, *f.mask);
+        qo.seam += o.seam / list.size(), qo.gradient += o.gradient / list.size();
+        qc.seam += t.seam / list.size(), qc.gradient += t.gradient / list.size();
     }
-    const Quality qo = Measure(ours, ox, oy, src, mask), qc = Measure(theirs, ox, oy, src, mask);
+    const char *names[3][2] = {{"diffMean0", "diffMax0"}, {"diffMean1", "diffMax1"}, {"diffMean2", "diffMax2"}};
+    for (int c = 0; c < 3; ++c) {
+        state.counters[names[c][0]] = sum[c] / std::max(1L, count);
+        state.counters[names[c][1]] = worst[c];
+    }
     state.counters["seamOurs"] = qo.seam;
     state.counters["seamCv"] = qc.seam;
     state.counters["gradOurs"] = qo.gradient;
@@ -252,7 +269,7 @@ void BM_OpenCvSquare(benchmark::State &state) {
         SeaImage dst = ours.View();
         Pool pool(64u << 20);
         OursOnce(pool.pool, 1, src.View(), ourMask.View(), &dst, kSquareX, kSquareY);
-        AddQuality(state, ours, theirs, kSquareX, kSquareY, src, mask);
+        AddQuality(state, ours, theirs, {{kSquareX, kSquareY, &src, &mask}});
     }
     cv::Mat roi = MatOf(frame)(cv::Rect(kSquareX, kSquareY, n + 4, n + 4));
     const cv::Point p(2 + n / 2, 2 + n / 2);
@@ -276,20 +293,25 @@ void BM_OpenCvBlemishes(benchmark::State &state) {
         }
     };
     {
-        // Quality figures of the first disc.
+        // Quality over every disc: the patches lie above the footprints of
+        // the row before, so both sides clone the same source bytes.
         Rgb theirs = frame, ours = frame;
-        const Blemish b = Blemishes()[0];
-        Rgb patch(20, 20);
-        for (int y = 0; y < 20; ++y) std::memcpy(patch.At(0, y), frame.At(b.x, b.y - 20 + y), 60);
-        Gray cvMask = DiscMask(b.radius, 255), ourMask = DiscMask(b.radius, 128);
-        cv::Mat blend;
-        cv::Mat roi = MatOf(theirs)(cv::Rect(b.x, b.y, 20, 20));
-        cv::seamlessClone(MatOf(patch), roi, MatOf(cvMask), cv::Point(10, 10), blend, cv::NORMAL_CLONE);
-        blend.copyTo(roi);
-        Pool pool(1u << 20);
-        SeaImage dst = ours.View();
-        OursOnce(pool.pool, 1, patch.View(), ourMask.View(), &dst, b.x, b.y);
-        AddQuality(state, ours, theirs, b.x, b.y, patch, cvMask);
+        std::vector<Rgb> patches;
+        std::vector<Gray> masks;
+        for (const Blemish &b : Blemishes()) {
+            Rgb patch(20, 20);
+            for (int y = 0; y < 20; ++y) std::memcpy(patch.At(0, y), frame.At(b.x, b.y - 20 + y), 60);
+            patches.push_back(patch);
+            masks.push_back(DiscMask(b.radius, 255));
+        }
+        run(theirs);
+        Pool pool(16u << 20);
+        OursBlemishes(pool.pool, 1, ours);
+        std::vector<Footprint> list;
+        for (size_t i = 0; i < patches.size(); ++i) {
+            list.push_back({Blemishes()[i].x, Blemishes()[i].y, &patches[i], &masks[i]});
+        }
+        AddQuality(state, ours, theirs, list);
     }
     for (auto _ : state) {
         run(frame);

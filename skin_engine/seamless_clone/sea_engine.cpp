@@ -1,6 +1,6 @@
 // The clone engine's handle and its region loop.
 #include "memory/mem.h"
-#include "skin_engine/seamless_clone/sea.h"
+#include "skin_engine/seamless_clone/sea_internal.h"
 
 namespace {
 

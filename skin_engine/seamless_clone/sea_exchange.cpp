@@ -1,7 +1,7 @@
 // One channel of an image window to an 8-bit plane and back, the source
 // pasted under the mask, and the mask image as a plane.
 #include "memory/mem.h"
-#include "skin_engine/seamless_clone/sea.h"
+#include "skin_engine/seamless_clone/sea_internal.h"
 #include "skin_engine/seamless_clone/sea_layout.h"
 
 namespace {

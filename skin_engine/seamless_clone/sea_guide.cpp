@@ -3,7 +3,7 @@
 #include <assert.h>
 
 #include "memory/mem.h"
-#include "skin_engine/seamless_clone/sea.h"
+#include "skin_engine/seamless_clone/sea_internal.h"
 
 namespace {
 

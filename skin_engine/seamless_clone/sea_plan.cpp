@@ -1,7 +1,7 @@
 // Region plans: the block size per mode, the runs of blended pixels, and in
 // mode 1 the coarse grid with the blocks that lie wholly inside the region.
 #include "memory/mem.h"
-#include "skin_engine/seamless_clone/sea.h"
+#include "skin_engine/seamless_clone/sea_internal.h"
 
 namespace {
 

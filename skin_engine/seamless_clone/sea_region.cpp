@@ -1,7 +1,7 @@
 // Region search: the next 4-connected set of non-zero mask pixels, in raster
 // order of its first pixel, moved with its own values into the region mask.
 #include "memory/mem.h"
-#include "skin_engine/seamless_clone/sea.h"
+#include "skin_engine/seamless_clone/sea_internal.h"
 
 namespace {
 

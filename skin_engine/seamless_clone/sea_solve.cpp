@@ -4,7 +4,7 @@
 // the row and column solutions of a pixel are averaged. Mode 1 solves large
 // regions on a coarse grid first and fills the full blocks from it.
 #include "memory/mem.h"
-#include "skin_engine/seamless_clone/sea.h"
+#include "skin_engine/seamless_clone/sea_internal.h"
 
 namespace {
 

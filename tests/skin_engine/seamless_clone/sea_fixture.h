@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "skin_engine/seamless_clone/sea.h"
+#include "skin_engine/seamless_clone/sea_internal.h"
 #include "tests/support/images.h"
 #include "tests/support/mrv_images.h"
 #include "tests/support/pool_inspector.h"

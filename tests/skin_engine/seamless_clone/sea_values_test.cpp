@@ -24,6 +24,23 @@ void Ramp(Bytes &b, int row) {
     for (int x = 0; x < 5; ++x) b.at(x, row) = static_cast<uint8_t>(10 * x);
 }
 
+// A w x h source of one value, fully blended, into a destination of another
+// value with `margin` pixels around it.
+auto ConstantPaste(int w, int h, int margin, uint8_t dstValue, uint8_t srcValue) {
+    return [=](Bytes &dst, Bytes &src, Bytes &mask, int &x, int &y) {
+        dst = Bytes(w + 2 * margin, h + 2 * margin, 1, dstValue);
+        src = Bytes(w, h, 1, srcValue);
+        mask = Bytes(w, h, 1, 128);
+        x = y = margin;
+    };
+}
+
+auto AllEqual(uint8_t value) {
+    return [=](const Bytes &out, int) {
+        for (uint8_t v : out.px) ASSERT_EQ(v, value);
+    };
+}
+
 const ExactCase kExact[] = {
     {"OnePixelBetween10And21",
      [](Bytes &dst, Bytes &src, Bytes &mask, int &x, int &y) {
@@ -50,23 +67,8 @@ const ExactCase kExact[] = {
          EXPECT_EQ(out.at(2, 1), 20);
          EXPECT_EQ(out.at(3, 1), 33);
      }},
-    {"Constant200Into50",
-     [](Bytes &dst, Bytes &src, Bytes &mask, int &x, int &y) {
-         dst = Bytes(30, 30, 1, 50);
-         src = Bytes(20, 20, 1, 200);
-         mask = Bytes(20, 20, 1, 128);
-         x = y = 5;
-     },
-     [](const Bytes &out, int) {
-         for (uint8_t v : out.px) ASSERT_EQ(v, 50);
-     }},
-    {"LargeConstant200Into50",
-     [](Bytes &dst, Bytes &src, Bytes &mask, int &x, int &y) {
-         dst = Bytes(310, 210, 1, 50);
-         src = Bytes(300, 200, 1, 200);
-         mask = Bytes(300, 200, 1, 128);
-         x = y = 5;
-     },
+    {"Constant200Into50", ConstantPaste(20, 20, 5, 50, 200), AllEqual(50)},
+    {"LargeConstant200Into50", ConstantPaste(300, 200, 5, 50, 200),
      [](const Bytes &out, int mode) {
          // The block fill's >> 20 floors: 49 is possible inside blocks.
          for (uint8_t v : out.px) {
@@ -74,16 +76,8 @@ const ExactCase kExact[] = {
              else ASSERT_TRUE(v == 49 || v == 50) << int(v);
          }
      }},
-    {"LongRunOf250",
-     [](Bytes &dst, Bytes &src, Bytes &mask, int &x, int &y) {
-         dst = Bytes(8200, 3, 1, 250);
-         src = Bytes(8192, 1, 1, 250);
-         mask = Bytes(8192, 1, 1, 128);
-         x = 4, y = 1;
-     },
-     [](const Bytes &out, int) {
-         for (uint8_t v : out.px) ASSERT_EQ(v, 250);
-     }},
+    // Sums of this run pass 32 bits.
+    {"LongRunOf250", ConstantPaste(8192, 1, 4, 250, 250), AllEqual(250)},
     {"SourceEqualToConstantDestination",
      [](Bytes &dst, Bytes &src, Bytes &mask, int &x, int &y) {
          dst = Bytes(40, 40, 1, 77);

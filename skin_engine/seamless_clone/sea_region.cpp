@@ -54,15 +54,19 @@ int32_t SEA_NextRegion(MemPool *mem, MrvPlane *maskCopy, MrvPlane *regionMask, i
         if (p.x > boxR) boxR = p.x;
         if (p.y < boxT) boxT = p.y;
         if (p.y > boxB) boxB = p.y;
-        const Point next[4] = {{p.x, static_cast<int16_t>(p.y + 1)},
-                               {static_cast<int16_t>(p.x - 1), p.y},
-                               {static_cast<int16_t>(p.x + 1), p.y},
-                               {p.x, static_cast<int16_t>(p.y - 1)}};
-        for (const Point &q : next) {
-            if (n >= pushLimit) break;
-            if (q.x < left || q.x >= right || q.y < top || q.y >= bottom) continue;
-            if (*At(m, q.x, q.y) != 0) s[n++] = q;
-        }
+        // Below, left, right, above.
+        auto push = [&](int32_t qx, int32_t qy) {
+            if (n >= pushLimit) return;
+            if (static_cast<uint32_t>(qx - left) >= static_cast<uint32_t>(right - left) ||
+                static_cast<uint32_t>(qy - top) >= static_cast<uint32_t>(bottom - top)) {
+                return;
+            }
+            if (*At(m, qx, qy) != 0) s[n++] = {static_cast<int16_t>(qx), static_cast<int16_t>(qy)};
+        };
+        push(p.x, p.y + 1);
+        push(p.x - 1, p.y);
+        push(p.x + 1, p.y);
+        push(p.x, p.y - 1);
     }
     regionMask->rect[0] = boxL;
     regionMask->rect[1] = boxT;

@@ -289,3 +289,45 @@ TEST(SeaEdges, LeftEdgeColumnsKeepTheDestinationBeforeTheSolve) {
 }
 
 }  // namespace
+
+namespace {
+
+// Regions come in raster order of their first pixel with their own values;
+// masks of fewer than five pixels are split by the stack bound.
+TEST(SeaRegions, SearchOrderValuesAndBound) {
+    TestPool pool(1u << 16);
+    Bytes m(8, 6);
+    m.at(5, 1) = 200, m.at(5, 2) = 30, m.at(4, 2) = 128;  // first: topmost pixel (5, 1)
+    m.at(1, 3) = 70, m.at(1, 4) = 255, m.at(2, 4) = 9;
+    MrvPlane copy{m.px.data(), 8, 8, 6, {0, 0, 8, 6}};
+    MrvPlane region{};
+    ASSERT_EQ(MrvPlane_Create(pool.get(), &region, 8, 6), 0);
+    MrvPlane_Fill(&region, 0);
+    int32_t cursor[2] = {0, 0};
+    ASSERT_EQ(SEA_NextRegion(pool.get(), &copy, &region, cursor), 1);
+    EXPECT_EQ(std::vector<int>(region.rect, region.rect + 4), (std::vector<int>{4, 1, 6, 3}));
+    EXPECT_EQ(region.data[1 * region.pitch + 5], 200);
+    EXPECT_EQ(region.data[2 * region.pitch + 5], 30);
+    EXPECT_EQ(region.data[2 * region.pitch + 4], 128);
+    EXPECT_EQ(region.data[4 * region.pitch + 1], 0);
+    EXPECT_EQ(cursor[0], 5);
+    EXPECT_EQ(cursor[1], 1);
+    MrvPlane_Fill(&region, 0);
+    ASSERT_EQ(SEA_NextRegion(pool.get(), &copy, &region, cursor), 1);
+    EXPECT_EQ(std::vector<int>(region.rect, region.rect + 4), (std::vector<int>{1, 3, 3, 5}));
+    EXPECT_EQ(region.data[4 * region.pitch + 2], 9);
+    EXPECT_EQ(SEA_NextRegion(pool.get(), &copy, &region, cursor), 0);
+    MrvPlane_Free(pool.get(), &region);
+
+    Bytes tiny(2, 2, 1, 128);
+    MrvPlane t{tiny.px.data(), 4, 2, 2, {0, 0, 2, 2}};
+    ASSERT_EQ(MrvPlane_Create(pool.get(), &region, 2, 2), 0);
+    int32_t c2[2] = {0, 0};
+    int regions = 0;
+    while (SEA_NextRegion(pool.get(), &t, &region, c2) == 1) ++regions;
+    EXPECT_EQ(regions, 4);
+    MrvPlane_Free(pool.get(), &region);
+    EXPECT_TRUE(pool.Whole());
+}
+
+}  // namespace

@@ -75,9 +75,15 @@ static_assert(sizeof(SeaEngine) == 448 && offsetof(SeaEngine, mask) == 8 && offs
 /* Moves the next 4-connected region of maskCopy into regionMask (its rect =
  * the region's box) and returns 1; 0 when none is left; -201. */
 int32_t SEA_NextRegion(MemPool *mem, MrvPlane *maskCopy, MrvPlane *regionMask, int32_t cursor[2]);
+/* Block size of a W x H region view: 1 x 1 in mode 0, at most 50 blocks a
+ * side in mode 1, -1 otherwise; the level only gates the solve (>= 0 runs). */
 void SEA_PlanBlocks(int32_t W, int32_t H, int32_t mode, int32_t *blockW, int32_t *blockH, int32_t *level);
+/* Runs of blended pixels inside mask's rect: 0, -201, or -1201 when there is
+ * no row or no column run. */
 int32_t SEA_BuildRuns(MemPool *mem, SeaRunSet *runs, MrvPlane *mask);
 void SEA_FreeRuns(MemPool *mem, SeaRunSet *runs);
+/* Without blocks the view's own runs; with blocks also the coarse mask, the
+ * full blocks' flags and the fine mask without them. 0, -201, -1201. */
 int32_t SEA_BuildPlan(MemPool *mem, SeaBlockPlan *plan, MrvPlane *view, int32_t blockW, int32_t blockH);
 void SEA_FreePlan(MemPool *mem, SeaBlockPlan *plan);
 
@@ -91,7 +97,11 @@ void SEA_BorderOf(uint32_t format, int32_t *bx, int32_t *by);
 int32_t SEA_LoadGuide(SeaImage *out, int32_t dstX, int32_t dstY, SeaImage *sourceView, MrvPlane *regionView,
                       PyrPlane *guide, int32_t channel);
 int32_t SEA_StoreGuide(SeaImage *out, int32_t dstX, int32_t dstY, PyrPlane *guide, int32_t channel);
+/* The membrane of one channel in the inner view (the region with a border of
+ * one pixel), through the coarse grid when the plan has blocks. 0, -201. */
 int32_t SEA_SolveChannel(MemPool *mem, PyrPlane *inner, SeaBlockPlan *plan, int32_t level);
+/* One level: every column run, then every row run averaged with it; run cell
+ * (i, j) is plane pixel (i + 1, j + 1). plane and result are the same. */
 int32_t SEA_SolveRegion(MemPool *mem, PyrPlane *plane, SeaRunSet *runs, int32_t level, PyrPlane *result);
 /* One run: b[0..L) right-hand sides in, x[0..L) unclamped values out;
  * sums is scratch of L entries. */

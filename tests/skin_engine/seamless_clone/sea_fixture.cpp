@@ -113,4 +113,63 @@ std::vector<double> ClosedForm(const std::vector<double> &s, double dl, double d
     return x;
 }
 
+using namespace ternavo_test;
+
+// Every layout the exchange handles, as an owned image with a resolved view.
+std::vector<uint8_t> AnyImage::AllBytes() const {
+    if (!isHost) return packed.bytes;
+    std::vector<uint8_t> all;
+    for (const auto &p : host.planes) all.insert(all.end(), p.begin(), p.end());
+    return all;
+}
+
+SeaImage AnyImage::View() {
+    if (isHost) return MrvView(*host.get());
+    // Copies move the bytes: point the view at this image's own.
+    packed.view.data = packed.bytes.data();
+    if (code == MRV_FMT_GRAY) packed.view.plane[0] = packed.view.data;
+    return packed.view;
+}
+
+AnyImage Make(uint32_t code, const Yuv444 &pic, int padding) {
+    AnyImage a;
+    a.code = code;
+    switch (code) {
+        case MRV_FMT_YUV24: a.packed = PackYuv24(pic); break;
+        case MRV_FMT_UYVY: a.packed = PackUyvy(pic); break;
+        case MRV_FMT_BGR24: case MRV_FMT_GRAY: {
+            const int n = code == MRV_FMT_GRAY ? 1 : 3;
+            a.packed.bytes.resize(static_cast<size_t>(pic.width) * pic.height * n);
+            for (int y = 0; y < pic.height; ++y) {
+                for (int x = 0; x < pic.width; ++x) {
+                    const Yuv c = pic.At(x, y);
+                    uint8_t *o = &a.packed.bytes[(static_cast<size_t>(y) * pic.width + x) * n];
+                    o[0] = c.y;
+                    if (n == 3) o[1] = c.u, o[2] = c.v;
+                }
+            }
+            SeaImage &v = a.packed.view;
+            v.width = pic.width, v.height = pic.height, v.format = code, v.pitch[0] = pic.width * n;
+            v.data = a.packed.bytes.data();
+            if (code == MRV_FMT_GRAY) v.plane[0] = v.data;
+            break;
+        }
+        default: {
+            for (uint32_t f : kHostFormats) {
+                if (MrvView(*Pack(Yuv444(2, 2), f).get()).format == code) {
+                    a.host = Pack(pic, f, padding);
+                    a.isHost = true;
+                }
+            }
+        }
+    }
+    return a;
+}
+
+std::vector<uint32_t> AllCodes() {
+    std::vector<uint32_t> codes = {MRV_FMT_GRAY, MRV_FMT_BGR24, MRV_FMT_YUV24, MRV_FMT_UYVY};
+    for (uint32_t f : kHostFormats) codes.push_back(MrvView(*Pack(Yuv444(2, 2), f).get()).format);
+    return codes;
+}
+
 }  // namespace sea_test

@@ -47,6 +47,21 @@ struct Packed {
 Packed PackYuv24(const ternavo_test::Yuv444 &pic);
 Packed PackUyvy(const ternavo_test::Yuv444 &pic);
 
+// Any layout the exchange handles (the host layouts, GRAY, BGR24, YUV24,
+// UYVY), owned, with a resolved view.
+struct AnyImage {
+    ternavo_test::HostImage host;
+    Packed packed;
+    bool isHost = false;
+    uint32_t code = 0;
+    SeaImage View();
+    // Every byte of every plane (padding of host images included).
+    std::vector<uint8_t> AllBytes() const;
+};
+// `padding` applies to the host layouts only.
+AnyImage Make(uint32_t code, const ternavo_test::Yuv444 &pic, int padding = 0);
+std::vector<uint32_t> AllCodes();
+
 // The paste the solve starts from: background where the mask is 64 or less
 // (or outside it), source elsewhere; mask and source at (x, y).
 Bytes Pasted(const Bytes &dst, const Bytes &src, const Bytes &mask, int x, int y);

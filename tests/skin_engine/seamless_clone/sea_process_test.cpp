@@ -220,43 +220,54 @@ TEST(SeaProcess, FailureSweepNeverDropsARegion) {
 // padding), and the pool's stale contents never reach the output.
 TEST(SeaEdges, RegionsOnAndBeyondTheBorders) {
     using namespace ternavo_test;
-    const Yuv444 dstPic = [] {
-        Yuv444 p(37, 23);
-        for (int y = 0; y < 23; ++y) {
-            for (int x = 0; x < 37; ++x) p.Set(x, y, {uint8_t(40 + 3 * x), uint8_t(90 + 2 * y), uint8_t(150 - x)});
-        }
-        return p;
-    }();
-    Yuv444 srcPic(11, 9);
-    for (int y = 0; y < 9; ++y) {
-        for (int x = 0; x < 11; ++x) srcPic.Set(x, y, {uint8_t(200 - 5 * x), uint8_t(60 + 7 * y), uint8_t(100 + x * y)});
+    Yuv444 dstPic(37, 23);
+    for (int y = 0; y < 23; ++y) {
+        for (int x = 0; x < 37; ++x) dstPic.Set(x, y, {uint8_t(40 + 3 * x), uint8_t(90 + 2 * y), uint8_t(150 - x)});
     }
-    Bytes mask(11, 9);
-    for (int y = 0; y < 9; ++y) {
-        for (int x = 0; x < 11; ++x) mask.at(x, y) = (x - 5) * (x - 5) + (y - 4) * (y - 4) < 20 ? 128 : 0;
+    Yuv444 srcPic(60, 40);
+    for (int y = 0; y < 40; ++y) {
+        for (int x = 0; x < 60; ++x) srcPic.Set(x, y, {uint8_t(200 - 3 * x), uint8_t(60 + 4 * y), uint8_t(100 + x * y)});
     }
-    mask.at(5, 4) = 255;
+    // A small disc (no blocks) and an ellipse that has blocks in mode 1.
+    Bytes disc(11, 9), ellipse(60, 40);
+    for (int y = 0; y < 9; ++y) {
+        for (int x = 0; x < 11; ++x) disc.at(x, y) = (x - 5) * (x - 5) + (y - 4) * (y - 4) < 20 ? 128 : 0;
+    }
+    disc.at(5, 4) = 255;
+    for (int y = 0; y < 40; ++y) {
+        for (int x = 0; x < 60; ++x) ellipse.at(x, y) = 4 * (x - 30) * (x - 30) + 9 * (y - 20) * (y - 20) < 3500 ? 128 : 0;
+    }
+    struct Placement {
+        Bytes *mask;
+        std::vector<int> xs, ys;
+    };
+    const Placement placements[] = {
+        {&disc, {-12, -9, -4, -1, 0, 1, 2, 13, 26, 27, 30, 35, 36, 40}, {-10, -6, -1, 0, 1, 2, 7, 14, 15, 20, 22, 30}},
+        {&ellipse, {-50, -31, -10, -1, 0, 3, 20, 36}, {-30, -9, 0, 1, 5, 22}},
+    };
     TestPool pool(1u << 20);
-    const int xs[] = {-12, -9, -4, -1, 0, 1, 2, 13, 26, 27, 30, 35, 36, 40};
-    const int ys[] = {-10, -6, -1, 0, 1, 2, 7, 14, 15, 20, 22, 30};
-    for (uint32_t format : kHostFormats) {
-        SCOPED_TRACE(FormatName(format));
-        const HostImage base = Pack(dstPic, format, 3);
-        HostImage src = Pack(srcPic, format);
-        const SeaImage srcView = MrvView(*src.get());
-        for (int mode : {0, 1}) {
-            for (int x : xs) {
-                for (int y : ys) {
-                    HostImage a = base, b = base;
-                    SeaImage va = MrvView(*a.get()), vb = MrvView(*b.get());
-                    sea_test::FillFreeMemory(pool, 0x00);
-                    const int32_t ra = sea_test::Clone(pool.get(), mode, srcView, mask.View(), &va, &va, x, y);
-                    sea_test::FillFreeMemory(pool, 0xFF);
-                    const int32_t rb = sea_test::Clone(pool.get(), mode, srcView, mask.View(), &vb, &vb, x, y);
-                    ASSERT_EQ(ra, 0) << x << "," << y;
-                    ASSERT_EQ(rb, 0);
-                    ASSERT_TRUE(a == b) << "stale pool bytes reached the output at " << x << "," << y;
-                    ASSERT_TRUE(PaddingIntact(a));
+    for (uint32_t code : sea_test::AllCodes()) {
+        SCOPED_TRACE(testing::Message() << std::hex << code);
+        const sea_test::AnyImage base = sea_test::Make(code, dstPic, 3);
+        sea_test::AnyImage src = sea_test::Make(code, srcPic);
+        const SeaImage srcView = src.View();
+        for (const Placement &at : placements) {
+            for (int mode : {0, 1}) {
+                for (int x : at.xs) {
+                    for (int y : at.ys) {
+                        sea_test::AnyImage a = base, b = base;
+                        SeaImage va = a.View(), vb = b.View();
+                        sea_test::FillFreeMemory(pool, 0x00);
+                        const int32_t ra = sea_test::Clone(pool.get(), mode, srcView, at.mask->View(), &va, &va, x, y);
+                        sea_test::FillFreeMemory(pool, 0xFF);
+                        const int32_t rb = sea_test::Clone(pool.get(), mode, srcView, at.mask->View(), &vb, &vb, x, y);
+                        ASSERT_EQ(ra, 0) << x << "," << y;
+                        ASSERT_EQ(rb, 0);
+                        ASSERT_EQ(a.AllBytes(), b.AllBytes()) << "stale pool bytes reached the output at " << x << "," << y;
+                        if (a.isHost) {
+                            ASSERT_TRUE(PaddingIntact(a.host));
+                        }
+                    }
                 }
             }
         }

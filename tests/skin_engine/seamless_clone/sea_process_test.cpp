@@ -331,7 +331,7 @@ TEST(SeaRegions, SearchOrderValuesAndBound) {
     MrvPlane_Free(pool.get(), &region);
 
     Bytes tiny(2, 2, 1, 128);
-    MrvPlane t{tiny.px.data(), 4, 2, 2, {0, 0, 2, 2}};
+    MrvPlane t{tiny.px.data(), 2, 2, 2, {0, 0, 2, 2}};
     ASSERT_EQ(MrvPlane_Create(pool.get(), &region, 2, 2), 0);
     int32_t c2[2] = {0, 0};
     int regions = 0;

@@ -61,6 +61,7 @@ const StatusCase kStatus[] = {
          EXPECT_EQ(out.at(15, 12), s.src.at(15, 12));
          EXPECT_EQ(out.at(16, 12), s.src.at(16, 12));
          EXPECT_NE(out.at(13, 12), s.src.at(13, 12));
+         EXPECT_NE(out.at(14, 12), s.src.at(14, 12));
          EXPECT_EQ(out.at(9, 9), s.dst.at(9, 9));
      }},
     {"AllFixedRegion", [](Scene &s) { s.Box(10, 10, 20, 20, 255); }, 1, SEA_ERR_EMPTYREGION,

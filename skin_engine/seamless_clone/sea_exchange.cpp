@@ -50,10 +50,11 @@ int32_t Locate(const MrvImage &img, int32_t c, Channel *ch) {
             ch->index = 0;
         } else if constexpr (L::kHome != sea::kChromaPacked) {
             *ch = {Kind::Full, img.plane[0], img.pitch[0], 1, 0};
-        } else if (L::kY0 < L::kY1) {
-            // Luma every second byte from the pair's first luma.
+        } else if (L::kY1 == L::kY0 + 2) {
+            // Luma every second byte from the first pixel's.
             *ch = {Kind::Full, img.data, img.pitch[0], 2, L::kY0};
         } else {
+            // Y1 V Y0 U: the odd pixel's luma comes first in its pair.
             *ch = {Kind::PackedLuma, img.data, img.pitch[0], 0, 0};
         }
     });

@@ -46,9 +46,9 @@ int32_t Locate(const MrvImage &img, int32_t c, Channel *ch) {
         if (c != 0) {
             ch->kind = Kind::Chroma;
             sea::ChromaBase<L>(img, c, &ch->base, &ch->pitch);
-            ch->step = L::kChromaStep;
+            ch->step = sea::kChromaStep<L>;
             ch->index = 0;
-        } else if constexpr (L::kHome != sea::kChromaPacked) {
+        } else if constexpr (!L::kPacked) {
             *ch = {Kind::Full, img.plane[0], img.pitch[0], 1, 0};
         } else if (L::kY1 == L::kY0 + 2) {
             // Luma every second byte from the first pixel's.
@@ -103,7 +103,7 @@ void WithSampler(uint32_t format, const Channel &ch, F &&f) {
     if (ch.kind == Kind::Full) {
         f(sea::FullSampler{ch.step});
     } else if (ch.kind == Kind::PackedLuma) {
-        f(sea::PackedLumaSampler<sea::LayoutY1vy0u>{});
+        f(sea::PackedLumaSampler<core::Y1vy0u>{});
     } else {
         sea::WithSubsampledLayout(format, [&](auto layout) { f(sea::ChromaSampler<decltype(layout)>{}); });
     }

@@ -1,5 +1,6 @@
 // Where one channel of each layout the clone engine exchanges lives, as
-// samplers the exchange kernels are written over once. A sampler maps a
+// samplers over the core layout traits that the exchange kernels are written
+// over once. A sampler maps a
 // window cell (x, y) to its byte: `Row(y)` picks the sample row, `Offset(x)`
 // the byte inside it; kSubX / kSubY say whether a sample serves a pair of
 // columns / rows (then a store takes the pair's first cell).
@@ -9,54 +10,29 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include "core/pixel_layout.h"
 #include "skin_engine/image/image.h"
 
 namespace sea {
 
-// Where a layout keeps its chroma: in the one packed row, in one interleaved
-// plane (plane 1), or in a plane per channel (plane c).
-enum ChromaHome { kChromaPacked, kChromaInterleaved, kChromaSeparate };
+// Bytes from one chroma sample of a channel to the next along a row: one
+// packed pair, one interleaved pair, or one byte of its own plane.
+template <typename L>
+inline constexpr int kChromaStep = L::kPacked || L::kInterleaved ? L::kPairBytes : 1;
 
-// Packed 4:2:2 pairs: byte offsets of the even and odd pixel's luma, U, V.
-template <int Y0, int Y1, int U, int V>
-struct Packed422Layout {
-    static constexpr int kY0 = Y0, kY1 = Y1, kU = U, kV = V;
-    static constexpr ChromaHome kHome = kChromaPacked;
-    static constexpr int kChromaStep = 4;
-    static constexpr int kShiftY = 0;
-};
-
-// Planar layouts with subsampled chroma. Interleaved ones give the bytes of
-// U and V inside a pair; separate planes have one byte per sample.
-template <ChromaHome Home, int ShiftY, int U, int V>
-struct PlanarLayout {
-    static constexpr int kU = U, kV = V;
-    static constexpr ChromaHome kHome = Home;
-    static constexpr int kChromaStep = Home == kChromaInterleaved ? 2 : 1;
-    static constexpr int kShiftY = ShiftY;
-};
-
-using LayoutYuyv = Packed422Layout<0, 2, 1, 3>;
-using LayoutUyvy = Packed422Layout<1, 3, 0, 2>;
-using LayoutY1vy0u = Packed422Layout<2, 0, 3, 1>;
-using LayoutI422 = PlanarLayout<kChromaSeparate, 0, 0, 0>;
-using LayoutI420 = PlanarLayout<kChromaSeparate, 1, 0, 0>;
-using LayoutNv16 = PlanarLayout<kChromaInterleaved, 0, 0, 1>;
-using LayoutNv12 = PlanarLayout<kChromaInterleaved, 1, 0, 1>;
-using LayoutNv21 = PlanarLayout<kChromaInterleaved, 1, 1, 0>;
-
-// Calls f(L{}) for the layouts with subsampled chroma; false for the others.
+// Calls f(L{}) with the layout trait of a format whose chroma is subsampled;
+// false for the others.
 template <typename F>
 bool WithSubsampledLayout(uint32_t format, F &&f) {
     switch (format) {
-        case MRV_FMT_YUYV: f(LayoutYuyv{}); return true;
-        case MRV_FMT_UYVY: f(LayoutUyvy{}); return true;
-        case MRV_FMT_Y1VY0U: f(LayoutY1vy0u{}); return true;
-        case MRV_FMT_I422: f(LayoutI422{}); return true;
-        case MRV_FMT_I420: f(LayoutI420{}); return true;
-        case MRV_FMT_NV16: f(LayoutNv16{}); return true;
-        case MRV_FMT_NV12: f(LayoutNv12{}); return true;
-        case MRV_FMT_NV21: f(LayoutNv21{}); return true;
+        case MRV_FMT_YUYV: f(core::Yuyv{}); return true;
+        case MRV_FMT_UYVY: f(core::Uyvy{}); return true;
+        case MRV_FMT_Y1VY0U: f(core::Y1vy0u{}); return true;
+        case MRV_FMT_I422: f(core::I422{}); return true;
+        case MRV_FMT_I420: f(core::I420{}); return true;
+        case MRV_FMT_NV16: f(core::Nv16{}); return true;
+        case MRV_FMT_NV12: f(core::Nv12{}); return true;
+        case MRV_FMT_NV21: f(core::Nv21{}); return true;
         default: return false;
     }
 }
@@ -74,26 +50,26 @@ template <typename L>
 struct PackedLumaSampler {
     static constexpr int kSubX = 0, kSubY = 0;
     static int32_t Row(int32_t y) { return y; }
-    static ptrdiff_t Offset(int32_t x) { return static_cast<ptrdiff_t>(x >> 1) * 4 + ((x & 1) != 0 ? L::kY1 : L::kY0); }
+    static ptrdiff_t Offset(int32_t x) { return core::LumaOffset<L>(x); }
 };
 
 // Subsampled chroma: one sample per column pair (and row pair for 4:2:0);
 // the channel's byte inside a pair is in the base.
 template <typename L>
 struct ChromaSampler {
-    static constexpr int kSubX = 1, kSubY = L::kShiftY;
+    static constexpr int kSubX = L::kShiftX, kSubY = L::kShiftY;
     static int32_t Row(int32_t y) { return y >> L::kShiftY; }
-    static ptrdiff_t Offset(int32_t x) { return static_cast<ptrdiff_t>(x >> 1) * L::kChromaStep; }
+    static ptrdiff_t Offset(int32_t x) { return static_cast<ptrdiff_t>(x >> L::kShiftX) * kChromaStep<L>; }
 };
 
 // The base and pitch of channel c (1 or 2) of a subsampled layout.
 template <typename L>
 inline void ChromaBase(const MrvImage &img, int32_t c, uint8_t **base, int32_t *pitch) {
     const int32_t inPair = c == 1 ? L::kU : L::kV;
-    if constexpr (L::kHome == kChromaPacked) {
+    if constexpr (L::kPacked) {
         *base = img.data + inPair;
         *pitch = img.pitch[0];
-    } else if constexpr (L::kHome == kChromaInterleaved) {
+    } else if constexpr (L::kInterleaved) {
         *base = img.plane[1] + inPair;
         *pitch = img.pitch[1];
     } else {

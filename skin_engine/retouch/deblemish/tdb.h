@@ -37,7 +37,7 @@ typedef struct TdbDetectParams {
 } TdbDetectParams;
 
 typedef struct TdbHealTarget {
-    const uint8_t *candidateMask;
+    uint8_t *candidateMask; /* blemishes taken are relabelled 80 */
     int32_t maskPitch;
     int32_t workWidth;
     int32_t workHeight;

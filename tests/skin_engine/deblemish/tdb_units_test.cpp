@@ -224,6 +224,29 @@ TEST(DeblemishPrepare, DegenerateFacesAndShortMasks) {
     }
 }
 
+// Host points far outside the image: clamped near the plane, every product
+// and conversion stays in range (UBSan and test-build asserts watch).
+TEST(DeblemishPrepare, FarKeyPointsStayInRange) {
+    TestPool pool(16u << 20);
+    OwnedPlane y(400, 440, 170), uv(400, 220, 128), skin(100, 110, 255);
+    MrvImage img{400, 440, MRV_FMT_NV12, {y.p.pitch, uv.p.pitch, 0, 0}, {y.p.data, uv.p.data, nullptr, nullptr}, nullptr};
+    const LmvRect face{100, 100, 300, 340};
+    for (int32_t far : {INT32_MAX, INT32_MIN, 1 << 28}) {
+        std::vector<LmvPoint> pts(16);
+        for (int i = 0; i < 16; ++i) pts[i] = {i % 2 ? far : 200, i % 3 ? 240 : far};
+        LmvPointGroup g{pts.data(), 16};
+        TdbFaceResult r{};
+        const int32_t code = TDB_PrepareFace(pool.get(), &img, &skin.p, &face, &g, &r);
+        EXPECT_TRUE(code == 0 || code == TDB_ERR_FEATURE_OUTSIDE) << code;
+        for (const LmvPoint &p : pts) {
+            EXPECT_GE(p.x, -4 * 240);
+            EXPECT_LE(p.x, 5 * 240);
+        }
+        TDB_FreeFaceResult(pool.get(), &r);
+        EXPECT_TRUE(pool.Whole());
+    }
+}
+
 // B2: K 64 x 64 with a blemish at 28..35, D at 100 with the blob at 30 and
 // one pattern per neighbouring patch.
 struct B2 {

@@ -1,7 +1,7 @@
 // The numeric tables every subsystem reads, generated once at compile time in
 // double precision (double-double where a value must be rounded correctly),
 // and the functions that read them: the quarter-degree sine fold, the cosine
-// index and the 8-bit reciprocal ratio. No C library call is involved, so the
+// index, the table logarithm and the 8-bit reciprocal ratio. No C library call is involved, so the
 // tables are the same bit for bit on every compiler and architecture.
 #ifndef TERNAVO_CORE_TABLES_H
 #define TERNAVO_CORE_TABLES_H
@@ -196,6 +196,16 @@ inline int32_t CosIndex(int32_t v) {
         }
     } while (hi > lo + 1);
     return (c[lo] - v <= v - c[hi]) ? lo : hi;
+}
+
+// ln n from the 4096-step table: n = 2^(e-1) * (m / 4096) with 2^e the
+// smallest power of two >= n and m its 13 leading bits; 0 for n <= 1.
+inline double LogInt(int32_t n) {
+    if (n <= 1) return 0.0;
+    int32_t e = 1;
+    while ((int64_t{1} << e) < n) ++e;
+    const int32_t m = e <= 13 ? (n << (13 - e)) : (n >> (e - 13));
+    return (e - 1) * 0.693147 + kLog[m - 4096];
 }
 
 // floor(256 g / r) for 0 <= g < r <= 255 through the reciprocal table (equal

@@ -17,7 +17,8 @@ extern "C" {
 /*
  * A memory pool laid out by the host inside a buffer it owns, or null for the
  * C heap. Layout (all words little-endian uint32): the pool starts at the
- * buffer rounded up to 8 bytes; it is a chain of blocks, each an 8-byte header
+ * buffer rounded up to 8 bytes, and the MemPool* handed to the library is that
+ * start, so a multiple of 8; it is a chain of blocks, each an 8-byte header
  * {size, used} followed by `size` data bytes (size a multiple of 8, used 0 or
  * 1), ended by a header {0xFFFFFFFF, 0}. A fresh pool is one free block of
  * (bytes available after aligning, rounded down to 8) - 16 bytes followed by

@@ -28,6 +28,13 @@ int32_t _FreeModelSlots(LmvEngine *engine) {
 int32_t LMV_Create(MemPool *mem, const LmvCreateParam *param, LmvEngine **out) {
     _LogPrintf("\n=============LMV_Create============\n");
     if (out == nullptr) return LMV_ERR_INVALID_PARAM;
+    // Records holding pointers need 8-byte blocks: a pool off that grid is
+    // refused before any of it is read.
+    if (Mem_PoolAligned(mem) == 0) {
+        *out = nullptr;
+        _LogPrintf("Error: %s=%d!!!\n", "LMV_Create", LMV_ERR_INVALID_PARAM);
+        return LMV_ERR_INVALID_PARAM;
+    }
     auto *engine = static_cast<LmvEngine *>(Mem_AllocBuffer(mem, sizeof(LmvEngine)));
     if (engine == nullptr) {
         *out = nullptr;

@@ -281,7 +281,10 @@ typedef struct LmvParam {
 typedef struct LmvEngine LmvEngine;
 
 /* Creates an engine. *out is always written: null when the handle itself could
- * not be allocated; the handle even when -201 is returned (release it then). */
+ * not be allocated; the handle even when -201 is returned (release it then).
+ * A non-null `mem` must lie at an address that is a multiple of 8 (the pool's
+ * start after rounding up); another address gives -2 with *out null, and
+ * nothing of the pool is read or written. */
 LMV_API int32_t LMV_Create(MemPool *mem, const LmvCreateParam *param, LmvEngine **out);
 
 /* Frees the engine and everything it holds. Null is fine. Returns 0. */

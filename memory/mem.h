@@ -49,6 +49,9 @@ uint32_t Mem_CopyBuffer(void *dst, const void *src, uint32_t n);
 void Mem_SetBuffer(void *p, int byte, uint32_t n);
 
 MemPool *Mem_PoolCreate(void *buffer, uint32_t bytes);
+/* 1 for null (the heap) and for a pool on the 8-byte grid, else 0; the pool
+ * routines read nothing of a pool off it (allocation fails, free does nothing). */
+int32_t Mem_PoolAligned(const MemPool *pool);
 void Mem_PoolDestroy(MemPool *pool);
 void *Mem_PoolAlloc(MemPool *pool, uint32_t size);
 void Mem_PoolFree(MemPool *pool, void *p);

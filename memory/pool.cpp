@@ -14,9 +14,17 @@ MemBlockHeader *Next(MemBlockHeader *h) { return Header(Bytes(h) + MEM_HEADER_BY
 
 bool IsEnd(const MemBlockHeader *h) { return h->size == MEM_END_MARKER; }
 
+bool Aligned(const void *at) { return (reinterpret_cast<uintptr_t>(at) & (MEM_UNIT - 1)) == 0; }
+
+// A header that is neither the end marker nor a whole number of units would
+// put the next header off the 8-byte grid: the walk stops there.
+bool Walkable(const MemBlockHeader *h) { return !IsEnd(h) && h->size % MEM_UNIT == 0; }
+
 void *DataOf(MemBlockHeader *h) { return Bytes(h) + MEM_HEADER_BYTES; }
 
 }  // namespace
+
+int32_t Mem_PoolAligned(const MemPool *pool) { return Aligned(pool) ? 1 : 0; }
 
 MemPool *Mem_PoolCreate(void *buffer, uint32_t bytes) {
     if (buffer == nullptr) return nullptr;
@@ -39,9 +47,9 @@ MemPool *Mem_PoolCreate(void *buffer, uint32_t bytes) {
 void Mem_PoolDestroy(MemPool *) {}
 
 void *Mem_PoolAlloc(MemPool *pool, uint32_t size) {
-    if (pool == nullptr || size == 0 || size > MEM_MAX_REQUEST) return nullptr;
+    if (pool == nullptr || !Aligned(pool) || size == 0 || size > MEM_MAX_REQUEST) return nullptr;
     const uint32_t need = (size + (MEM_UNIT - 1)) & ~(MEM_UNIT - 1);
-    for (MemBlockHeader *h = Header(pool); !IsEnd(h); h = Next(h)) {
+    for (MemBlockHeader *h = Header(pool); Walkable(h); h = Next(h)) {
         if (h->used != 0 || h->size < need) continue;
         const int64_t remainder = static_cast<int64_t>(h->size) - need - MEM_HEADER_BYTES;
         if (remainder >= MEM_MIN_SPLIT) {
@@ -57,14 +65,14 @@ void *Mem_PoolAlloc(MemPool *pool, uint32_t size) {
 }
 
 void Mem_PoolFree(MemPool *pool, void *p) {
-    if (pool == nullptr || p == nullptr) return;
+    if (pool == nullptr || p == nullptr || !Aligned(pool)) return;
     MemBlockHeader *prev = nullptr;
-    for (MemBlockHeader *h = Header(pool); !IsEnd(h); prev = h, h = Next(h)) {
+    for (MemBlockHeader *h = Header(pool); Walkable(h); prev = h, h = Next(h)) {
         if (DataOf(h) != p) continue;
         if (h->used == 0) return;  // a double free changes nothing
         h->used = 0;
         MemBlockHeader *next = Next(h);
-        if (!IsEnd(next) && next->used == 0) h->size += next->size + MEM_HEADER_BYTES;
+        if (Walkable(next) && next->used == 0) h->size += next->size + MEM_HEADER_BYTES;
         if (prev != nullptr && prev->used == 0) prev->size += h->size + MEM_HEADER_BYTES;
         return;
     }

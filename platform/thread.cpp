@@ -1,23 +1,43 @@
 #include "platform/thread.h"
 
+#include <cxxabi.h>
+#include <pthread.h>
+
+#include <atomic>
 #include <chrono>
 #include <new>
 #include <thread>
 
 #include "memory/mem.h"
 
+// The record lives in the caller's pool; the C library maps the thread's
+// stack and descriptor itself, so starting a thread takes nothing from the
+// heap (std::thread would allocate its start state there).
 struct OsThread {
-    std::thread thread;
+    pthread_t id;
+    OsThreadRoutine routine;
+    void *arg;
+    std::atomic<int32_t> started;  // the thread has taken routine and arg
+    bool joined;
 };
 
 namespace {
 
-// Keeps a thrown exception from leaving the thread, which would terminate.
-void RunGuarded(OsThreadRoutine routine, void *arg) {
+void *Entry(void *self) {
+    auto *t = static_cast<OsThread *>(self);
+    const OsThreadRoutine routine = t->routine;
+    void *const arg = t->arg;
+    // After this the thread never looks at its record again, so a close may
+    // free it while the routine still runs.
+    t->started.store(1, std::memory_order_release);
     try {
         routine(arg);
+    } catch (abi::__forced_unwind &) {
+        throw;  // thread cancellation must unwind to its end
     } catch (...) {
+        // An exception leaving the thread would terminate the host.
     }
+    return nullptr;
 }
 
 }  // namespace
@@ -26,32 +46,32 @@ OsThread *Os_ThreadCreate(MemPool *mem, OsThreadRoutine routine, void *arg) {
     if (routine == nullptr) return nullptr;
     void *slot = Mem_Alloc(mem, sizeof(OsThread));
     if (slot == nullptr) return nullptr;
-    OsThread *handle = new (slot) OsThread();
-    try {
-        handle->thread = std::thread(RunGuarded, routine, arg);
-        return handle;
-    } catch (...) {
-        handle->~OsThread();
+    OsThread *t = new (slot) OsThread{};
+    t->routine = routine;
+    t->arg = arg;
+    if (pthread_create(&t->id, nullptr, Entry, t) != 0) {
+        t->~OsThread();
         Mem_Free(mem, slot);
         return nullptr;
     }
+    return t;
 }
 
 int32_t Os_ThreadJoin(OsThread *thread) {
     if (thread == nullptr) return -2;
-    try {
-        if (thread->thread.joinable()) thread->thread.join();
-        return 0;
-    } catch (...) {
-        return -1;
-    }
+    if (thread->joined) return 0;
+    if (pthread_join(thread->id, nullptr) != 0) return -1;
+    thread->joined = true;
+    return 0;
 }
 
 int32_t Os_ThreadClose(MemPool *mem, OsThread *thread) {
     if (thread == nullptr) return -2;
-    try {
-        if (thread->thread.joinable()) thread->thread.detach();
-    } catch (...) {
+    if (!thread->joined) {
+        // A running thread is left to finish on its own, once it no longer
+        // needs the record.
+        while (thread->started.load(std::memory_order_acquire) == 0) std::this_thread::yield();
+        pthread_detach(thread->id);
     }
     thread->~OsThread();
     Mem_Free(mem, thread);

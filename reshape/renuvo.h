@@ -53,8 +53,9 @@ typedef struct RnvHandle RnvHandle;
 
 /* Copies the library's version record into out; null does nothing. */
 RNV_API void RNV_GetVersion(LmvVersion *out);
-/* A handle for one mode (1..6) with intensity 50; 2 for another mode or a
- * null out, 4 when memory runs out (nothing is left allocated, *out kept). */
+/* A handle for one mode (1..6) with intensity 50; 2 for another mode, a null
+ * out or a pool at an address that is not a multiple of 8 (nothing of it is
+ * read), 4 when memory runs out (nothing is left allocated, *out kept). */
 RNV_API int32_t RNV_Init(MemPool *mem, int32_t mode, RnvHandle **out);
 /* Level clamped to 0..100; mode 6 keeps it, the other modes store
  * level * 6 / 10. 2 for a null handle. */

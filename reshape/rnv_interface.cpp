@@ -38,15 +38,17 @@ void CopyWhole(const RnvImage &src, const RnvImage &dst) {
     Mem_CopyRows(dst.data, dst.pitch, src.data, src.pitch, src.width * BytesPerPixel(src.format), src.height);
 }
 
-// Faces the setup refuses before looking at pixels: a count other than 95, or
-// a roll on a three-byte image outside mode 6.
+// Faces the setup refuses before looking at pixels: a count other than 95, a
+// face off the image, or a roll on a three-byte image outside mode 6.
 bool AnyFaceRefused(int32_t mode, const RnvImage *img, const RnvFaces *faces) {
     if (faces->count <= 0) return false;
     const int32_t perFace = faces->pointCount / faces->count;
     if (faces->points == nullptr || perFace != 95 || faces->rects == nullptr) return true;
-    if (mode == kModeNoseHighlight || BytesPerPixel(img->format) != 3) return false;
-    for (int32_t i = 0; i < faces->count; ++i)
-        if (FaceRoll(img, faces->points + static_cast<int64_t>(i) * perFace) != 0) return true;
+    const bool turnable = mode == kModeNoseHighlight || BytesPerPixel(img->format) != 3;
+    for (int32_t i = 0; i < faces->count; ++i) {
+        const LmvPoint *points = faces->points + static_cast<int64_t>(i) * perFace;
+        if (FaceOffImage(img, points) || (!turnable && FaceRoll(img, points) != 0)) return true;
+    }
     return false;
 }
 
@@ -54,7 +56,7 @@ bool AnyFaceRefused(int32_t mode, const RnvImage *img, const RnvFaces *faces) {
 
 int32_t RnvCore_Init(const RnvVariant *, MemPool *mem, int32_t mode, RnvHandle **out) {
     if (static_cast<uint32_t>(mode) - 1u > 5u) return RNV_ERR_PARAM;  // mode - 1 > 5, unsigned
-    if (out == nullptr) return RNV_ERR_PARAM;
+    if (out == nullptr || Mem_PoolAligned(mem) == 0) return RNV_ERR_PARAM;
     RnvHandle *h = AllocZeroed<RnvHandle>(mem);
     if (h == nullptr) return RNV_ERR_NO_MEMORY;
     h->pool = mem;

@@ -240,6 +240,17 @@ inline uint8_t ShadeLuma(const uint8_t *table, uint8_t y, uint8_t m) {
 bool FormatAdmitted(int32_t format, int32_t width);
 // Roll of a face from its host points, bounded as the setup bounds them.
 int32_t FaceRoll(const RnvImage *img, const LmvPoint *points);
+// A face's roll, the frame its bounded points are turned upright into, its
+// face box there and whether that box meets the image (clipped to the
+// frame); TurnFace turns `work` (95 bounded points) in place.
+struct FaceFrame {
+    int32_t roll, width, height;
+    LmvRect box;
+    bool onImage;
+};
+FaceFrame TurnFace(const RnvImage *img, LmvPoint *work);
+// The same from host points: true for a face wholly off the image.
+bool FaceOffImage(const RnvImage *img, const LmvPoint *points);
 int32_t SetupFace(RnvHandle *h, const RnvImage *img, const LmvRect *rect, const LmvPoint *points,
                   int32_t pointCount, int32_t mode, int32_t intensity, RegionList **out);
 int32_t ProcessRegion(RnvHandle *h, const RnvImage *src, const RnvImage *dst, const LmvRect *rect,

@@ -20,6 +20,31 @@ int32_t FaceRoll(const RnvImage *img, const LmvPoint *points) {
     return RollAngle(ClampPoint(img, points[39]), ClampPoint(img, points[57]));
 }
 
+FaceFrame TurnFace(const RnvImage *img, LmvPoint *work) {
+    FaceFrame f = {RollAngle(work[39], work[57]), img->width, img->height, {}, false};
+    if (f.roll != 0) RotatePoints(img->width, img->height, nullptr, 0, -f.roll, work, 95, &f.width, &f.height);
+    const LmvPoint four[4] = {work[39], work[57], work[75], work[81]};
+    ComputeFaceBox(four, f.width, f.height, &f.box);
+    // The face box by the same proportions, but not pulled towards the frame
+    // as the setup's box is: whether the face reaches the image at all.
+    int64_t minX = four[0].x, maxX = minX, minY = four[0].y, maxY = minY;
+    for (const LmvPoint &p : four) {
+        minX = std::min<int64_t>(minX, p.x), maxX = std::max<int64_t>(maxX, p.x);
+        minY = std::min<int64_t>(minY, p.y), maxY = std::max<int64_t>(maxY, p.y);
+    }
+    const int64_t mx = 2 * (maxX - minX) / 5;
+    const int64_t top = minY + 3 * (minY - maxY) / 5, bottom = maxY + 2 * (maxY - minY) / 5;
+    const int64_t w = std::min(f.width, img->width), h = std::min(f.height, img->height);
+    f.onImage = maxX + mx >= 0 && minX - mx < w && bottom >= 0 && top < h;
+    return f;
+}
+
+bool FaceOffImage(const RnvImage *img, const LmvPoint *points) {
+    LmvPoint work[95];
+    for (int i = 0; i < 95; ++i) work[i] = ClampPoint(img, points[i]);
+    return !TurnFace(img, work).onImage;
+}
+
 namespace {
 
 // Regions narrower or lower than this are skipped before any work.
@@ -96,11 +121,12 @@ int32_t SetupFace(RnvHandle *h, const RnvImage *img, const LmvRect *rect, const 
     // Three-byte images have no turned renderers.
     if (roll != 0 && mode != kModeNoseHighlight && (img->format == kFmt24A || img->format == kFmt24B))
         return RNV_ERR_PARAM;
-    int32_t rw = img->width, rh = img->height;
-    if (roll != 0) RotatePoints(img->width, img->height, nullptr, 0, -roll, work, 95, &rw, &rh);
-    const LmvPoint four[4] = {work[39], work[57], work[75], work[81]};
-    LmvRect box;
-    ComputeFaceBox(four, rw, rh, &box);
+    const FaceFrame frame = TurnFace(img, work);
+    // The bounded points of a face off the image collapse onto its edge,
+    // where the warps would still find a face to reshape.
+    if (!frame.onImage) return RNV_ERR_PARAM;
+    const int32_t rw = frame.width, rh = frame.height;
+    const LmvRect box = frame.box;
     FillFeaturePoints(work, rw, rh, fp);
     if (!fp->usable[0] && !fp->usable[1] && !fp->usable[2]) return RNV_ERR_PARAM;
     h->roll = roll, h->rotatedWidth = rw, h->rotatedHeight = rh;

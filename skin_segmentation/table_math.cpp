@@ -45,13 +45,4 @@ float DLX_Atan(float x) {
     return x < 0 ? -r : r;
 }
 
-double DLX_LogInt(int32_t x) {
-    if (x <= 1) return 0.0;
-    int32_t e = 1;
-    if (x != 2) {
-        e = 2;
-        while ((int64_t{1} << e) < x) ++e;
-    }
-    const int32_t m = e <= 13 ? (x << (13 - e)) : (x >> (e - 13));
-    return (e - 1) * 0.693147 + core::kLog[m - 4096];
-}
+double DLX_LogInt(int32_t x) { return core::LogInt(x); }

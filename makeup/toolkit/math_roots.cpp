@@ -42,13 +42,7 @@ float PmrMath_Sqrt(float x) {
     return static_cast<float>((xd / y + y) * 0.5);
 }
 
-float PmrMath_Log(int32_t n) {
-    if (n <= 1) return 0.0f;
-    int32_t b = 1;
-    while ((int64_t{1} << b) < n) ++b;
-    const int64_t m = b < 13 ? static_cast<int64_t>(n) << (13 - b) : static_cast<int64_t>(n) >> (b - 13);
-    return static_cast<float>((b - 1) * kPmrLn2 + core::kLog[m - 4096]);
-}
+float PmrMath_Log(int32_t n) { return static_cast<float>(core::LogInt(n)); }
 
 uint32_t PmrMath_Random(uint32_t *state) {
     const uint32_t s1 = *state * 1103515245u + 12345u;

@@ -12,10 +12,8 @@ LmvRect *MrvSkin_GrowFaceRect(LmvRect *out, const LmvRect *rect, int32_t roll) {
     // Faces are taller than their detected box; sideways ones wider.
     const bool sideways = roll == 90 || roll == 270;
     const int64_t side = (sideways ? 10 : 4) * w / 32, vert = (sideways ? 4 : 10) * h / 32;
-    auto fit = [](int64_t v) {
-        return static_cast<int32_t>(v < INT32_MIN ? INT32_MIN : (v > INT32_MAX ? INT32_MAX : v));
-    };
-    *out = LmvRect{fit(rect->left - side), fit(rect->top - vert), fit(rect->right + side), fit(rect->bottom + vert)};
+    *out = LmvRect{Saturate32(rect->left - side), Saturate32(rect->top - vert), Saturate32(rect->right + side),
+                   Saturate32(rect->bottom + vert)};
     return out;
 }
 
@@ -25,8 +23,9 @@ constexpr int32_t kMaxReducedSide = 32767;
 
 inline int32_t RoundUpTo(int32_t v, int32_t s) { return static_cast<int32_t>((static_cast<int64_t>(v) + s - 1) / s * s); }
 inline int32_t RoundDownTo(int32_t v, int32_t s) { return v / s * s; }
+// Far host points stay far (saturated) rather than wrapping into the frame.
 inline int32_t FrameCoord(int32_t v, int32_t origin, int32_t s) {
-    return static_cast<int32_t>((static_cast<int64_t>(v) - origin) / s);
+    return Saturate32((static_cast<int64_t>(v) - origin) / s);
 }
 
 bool Sideways(int32_t roll) { return (roll >= 46 && roll <= 135) || (roll >= 226 && roll <= 315); }

@@ -136,10 +136,11 @@ int32_t Build(MrvEngine *e, MrvImage *image, CallBuffers &buf) {
 
 void MrvSkin_MapKeyPoints16(MrvKeyPtSet *out, const LmvPoint *p) {
     for (int i = 0; i < 15; ++i) out->pt[kSlotOf16[i]] = p[i];
-    // Nose slots an eighth of the eye span to either side of the nose tip.
-    const int32_t ex = p[7].x - p[0].x, ey = p[7].y - p[0].y;
-    out->pt[67] = LmvPoint{p[15].x - ex / 8, p[15].y - ey / 8};
-    out->pt[70] = LmvPoint{p[15].x + ex / 8, p[15].y + ey / 8};
+    // Nose slots an eighth of the eye span to either side of the nose tip;
+    // host points may be anywhere in 32 bits, so the sums are taken in 64.
+    const int64_t ex = static_cast<int64_t>(p[7].x) - p[0].x, ey = static_cast<int64_t>(p[7].y) - p[0].y;
+    out->pt[67] = LmvPoint{Saturate32(p[15].x - ex / 8), Saturate32(p[15].y - ey / 8)};
+    out->pt[70] = LmvPoint{Saturate32(p[15].x + ex / 8), Saturate32(p[15].y + ey / 8)};
 }
 
 int32_t MrvSkin_DetectMask(MemPool *mem, DlxHandle *dlx, MrvImage *image, const LmvRect *rects, int32_t count,

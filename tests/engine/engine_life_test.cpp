@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "engine/engine.h"
 #include "tests/support/failure_hook.h"
@@ -103,6 +105,31 @@ TEST(EngineLife, CreateInATooSmallPoolFailsCleanly) {
     EXPECT_EQ(LMV_Release(engine), 0);
     EXPECT_TRUE(tiny.Whole());
     EXPECT_EQ(LMV_Create(nullptr, nullptr, nullptr), LMV_ERR_INVALID_PARAM);
+}
+
+// A host that lays the chain out for 4-byte alignment (or hands in its raw
+// buffer + 1) gets a clear refusal; the pool is never read or written.
+TEST(EngineLife, CreateRefusesAPoolOffTheEightByteGrid) {
+    constexpr size_t kBytes = 1 << 16;
+    std::vector<uint64_t> storage(kBytes / 8 + 1);
+    auto *buffer = reinterpret_cast<uint8_t *>(storage.data());
+    for (size_t offset : {1u, 4u}) {
+        SCOPED_TRACE(testing::Message() << "offset " << offset);
+        std::memset(buffer, 0x5A, kBytes + 8);
+        const uint32_t first[2] = {static_cast<uint32_t>(kBytes - 16), 0}, end[2] = {MEM_END_MARKER, 0};
+        std::memcpy(buffer + offset, first, 8);
+        std::memcpy(buffer + offset + kBytes - 8, end, 8);
+        const std::vector<uint8_t> before(buffer, buffer + kBytes + 8);
+        LogCapture log;
+        LmvEngine *engine = reinterpret_cast<LmvEngine *>(0x1234);
+        EXPECT_EQ(LMV_Create(reinterpret_cast<MemPool *>(buffer + offset), nullptr, &engine), LMV_ERR_INVALID_PARAM);
+        EXPECT_EQ(engine, nullptr);
+        EXPECT_TRUE(std::equal(before.begin(), before.end(), buffer));
+        ASSERT_EQ(log.messages().size(), 2u);
+        EXPECT_EQ(log.messages()[0], kCreateLines[0]);
+        EXPECT_EQ(log.messages()[1], "Error: LMV_Create=-2!!!\n");
+        EXPECT_EQ(LMV_Release(engine), 0);
+    }
 }
 
 TEST(EngineLife, ModelNameAndFeaturePoints) {

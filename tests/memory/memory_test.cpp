@@ -226,6 +226,49 @@ TEST(MemFill, SetCopyAndRows) {
     Mem_CopyRows(copy, 5, plane, 8, 3, 0);
 }
 
+// A host may lay a chain out for 4-byte alignment or hand in the raw buffer
+// + 1: the routines neither read nor write such a pool.
+TEST(MemPool, OffGridPoolsAreNeverRead) {
+    for (size_t offset : {1u, 2u, 4u, 7u}) {
+        SCOPED_TRACE(testing::Message() << "offset " << offset);
+        alignas(8) uint8_t buffer[256];
+        std::memset(buffer, 0xA5, sizeof buffer);
+        // What a 4-byte-aligned host would write: one free block, end marker.
+        const uint32_t chain[4] = {224, 0, MEM_END_MARKER, 0};
+        std::memcpy(buffer + offset, chain, 8);
+        std::memcpy(buffer + offset + 8 + 224, chain + 2, 8);
+        uint8_t before[256];
+        std::memcpy(before, buffer, sizeof buffer);
+        auto *pool = reinterpret_cast<MemPool *>(buffer + offset);
+        EXPECT_EQ(Mem_PoolAligned(pool), 0);
+        EXPECT_EQ(Mem_PoolAlloc(pool, 16), nullptr);
+        EXPECT_EQ(Mem_Alloc(pool, 16), nullptr);
+        Mem_PoolFree(pool, buffer + offset + 8);
+        Mem_Free(pool, buffer + offset + 8);
+        EXPECT_EQ(std::memcmp(before, buffer, sizeof buffer), 0);
+    }
+    EXPECT_EQ(Mem_PoolAligned(nullptr), 1);
+    TestPool pool(64);
+    EXPECT_EQ(Mem_PoolAligned(pool.get()), 1);
+}
+
+// A size that is not a whole number of units would put the next header off
+// the grid: the walk ends before that block and reads nothing behind it.
+TEST(MemPool, WalkStopsAtABlockOffTheGrid) {
+    alignas(8) uint8_t buffer[128];
+    const uint32_t chain[6] = {20, 1, 64, 0, MEM_END_MARKER, 0};  // 20: off the grid
+    std::memset(buffer, 0, sizeof buffer);
+    std::memcpy(buffer, chain, 8);
+    std::memcpy(buffer + 32, chain + 2, 8);  // where an 8-aligned walker would never look
+    std::memcpy(buffer + 104, chain + 4, 8);
+    auto *pool = reinterpret_cast<MemPool *>(buffer);
+    uint8_t before[128];
+    std::memcpy(before, buffer, sizeof buffer);
+    EXPECT_EQ(Mem_PoolAlloc(pool, 8), nullptr);
+    Mem_PoolFree(pool, buffer + 8);
+    EXPECT_EQ(std::memcmp(before, buffer, sizeof buffer), 0);
+}
+
 TEST(MemAlloc, FailureHookFailsTheKthAllocationOnBothRoads) {
     TestPool pool(1024);
     for (MemPool *mem : {static_cast<MemPool *>(nullptr), pool.get()}) {

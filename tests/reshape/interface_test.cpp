@@ -26,6 +26,21 @@ TEST(ReshapeInterface, InitAndIntensity) {
         EXPECT_EQ(h, sentinel);
     }
     EXPECT_EQ(RnvCore_Init(&kRnvVariantRenuvo, pool.get(), 1, nullptr), 2);
+    // A pool off the 8-byte grid is refused unread, in both variants.
+    alignas(8) uint8_t raw[512];
+    std::memset(raw, 0x5A, sizeof raw);
+    const uint32_t chain[2] = {400, 0};
+    for (size_t offset : {1u, 4u}) {
+        std::memcpy(raw + offset, chain, sizeof chain);
+        uint8_t before[sizeof raw];
+        std::memcpy(before, raw, sizeof raw);
+        for (const RnvVariant *v : {&kRnvVariantRenuvo, &kRnvVariantLumivelle}) {
+            RnvHandle *h = sentinel;
+            EXPECT_EQ(RnvCore_Init(v, reinterpret_cast<MemPool *>(raw + offset), 1, &h), 2) << offset;
+            EXPECT_EQ(h, sentinel);
+        }
+        EXPECT_EQ(std::memcmp(before, raw, sizeof raw), 0);
+    }
     EXPECT_EQ(RnvCore_SetIntensity(nullptr, 10), 2);
     EXPECT_EQ(RnvCore_UnInit(nullptr), 2);
     const struct { int32_t mode, level, stored; } cases[] = {

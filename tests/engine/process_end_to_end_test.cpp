@@ -132,7 +132,7 @@ TEST(ProcessEndToEnd, EachBuiltStepChangesTheFace) {
                 ASSERT_FALSE(HasFatalFailure());
                 ExpectStepsReported(run.log, run.param, format);
                 const LumaChanges changes = CompareLuma(run.src.image, run.dst.image, run.face);
-                if (StepChangesFormat(*built, format)) {
+                if (StepChangesFormat(*built, format) && built->changesPortrait) {
                     EXPECT_GT(changes.near, 0);
                 } else {
                     EXPECT_EQ(changes.near, 0);

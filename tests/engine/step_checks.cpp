@@ -15,6 +15,7 @@
 namespace ternavo_test {
 
 const std::vector<BuiltStep> kBuiltSteps = {
+    {1, 0, false},        // Deblemish
     {2, 0},               // Depouch
     {3, 0},               // EyeBright
     {4, 0},               // TeethWhite

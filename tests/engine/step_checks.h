@@ -19,6 +19,9 @@ struct BuiltStep {
     // Non-zero: the step works on packed layouts only and reports this code
     // for a planar one (the reshape library takes no planar layout).
     int32_t planarError;
+    // False for a step that leaves the bundled portrait as it is (blemish
+    // removal works only on faces above 150 x 150 pixels).
+    bool changesPortrait = true;
 };
 
 // The steps that are built, by number; every other step that runs reports

@@ -138,6 +138,39 @@ struct Gray {
     static int32_t Luma(const PmrImage *img, int32_t x, int32_t y) { return RowOf(img, 0, y)[x]; }
 };
 
+// Horizontal pixel pairs of the six camera layouts, from the shared layout
+// facts, as the pair kernels walk them: for the pair at columns 2i and 2i + 1
+// of row y the lumas lie at Luma(y)[i*kYStep + kY0] and [i*kYStep + kY1], the
+// shared chroma at U(y)[i*kCStep] and V(y)[i*kCStep], on chroma row
+// y >> kChromaShift; 4:2:0 chroma goes with the second row of each band.
+template <typename L>
+struct PairPlanes {
+    static_assert(L::kShiftX == 1, "pairs share one chroma sample");
+    static constexpr int kYStep = L::kPairBytes, kY0 = L::kY0, kY1 = L::kY1, kChromaShift = L::kShiftY;
+    static constexpr int kCStep = L::kPacked ? 4 : L::kInterleaved ? 2 : 1;
+    // Packed layouts keep luma and chroma in one group, so a pixel of any
+    // column can be painted alone; the planar ones pair from an even column.
+    static constexpr bool kPacked = L::kPacked;
+    static uint8_t *Luma(const PmrImage *img, int32_t y) { return RowOf(img, 0, y); }
+    static uint8_t *U(const PmrImage *img, int32_t y) {
+        return RowOf(img, L::kPacked ? 0 : 1, L::kPacked ? y : y >> kChromaShift) + (L::kPlanes == 3 ? 0 : L::kU);
+    }
+    static uint8_t *V(const PmrImage *img, int32_t y) {
+        return RowOf(img, L::kPacked ? 0 : L::kInterleaved ? 1 : 2, L::kPacked ? y : y >> kChromaShift) +
+               (L::kPlanes == 3 ? 0 : L::kV);
+    }
+    // Whether row y (even-aligned) carries the chroma update of its band.
+    static bool ChromaRow(int32_t y) { return kChromaShift == 0 || (y & 1) != 0; }
+};
+namespace pairs {
+using Yuyv = PairPlanes<core::Yuyv>;
+using Y1vy0u = PairPlanes<core::Y1vy0u>;
+using I422 = PairPlanes<core::I422>;
+using Nv16 = PairPlanes<core::Nv16>;
+using I420 = PairPlanes<core::I420>;
+using Nv12 = PairPlanes<core::Nv12>;
+}  // namespace pairs
+
 }  // namespace pmr_pixel
 
 #endif

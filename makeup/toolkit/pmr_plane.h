@@ -14,6 +14,7 @@ enum {
     PMR_ERR_PLANE_COPY = -1,          // planes of different size, or a plane missing
     PMR_ERR_LIP_MODE = -4,            // lip mode or lip point count wrong
     PMR_ERR_BAD_POINT_COUNT = -1202,  // point or anchor count wrong; point outside
+    PMR_ERR_MASK_OUTSIDE = -1004,     // a mask rectangle not inside the image
     PMR_ERR_NO_KEYPOINTS = -1203,     // the key points an operation needs are not set
     PMR_ERR_BAD_LAYER_COUNT = -1507   // layer count below 1
 };

@@ -45,6 +45,16 @@ TEST(PmrResize, EnlargingModesOneAndThreeActAsNearest) {
         PmrImg_ResizePlane(src, 3, 3, 2, out.data(), 7, 7, 5, mode);
         EXPECT_EQ(out, ref) << mode;
     }
+    // Shrinking x while enlarging y still enlarges: nearest in both directions.
+    const uint8_t wide[8] = {10, 20, 30, 40, 50, 60, 70, 80};  // 4 x 2
+    std::vector<uint8_t> near(2 * 5), mixed(2 * 5);
+    PmrImg_ResizePlane(wide, 4, 4, 2, near.data(), 2, 2, 5, 0);
+    EXPECT_EQ(near, (std::vector<uint8_t>{10, 30, 10, 30, 10, 30, 50, 70, 50, 70}));
+    for (int mode : {1, 3}) {
+        std::fill(mixed.begin(), mixed.end(), 0);
+        PmrImg_ResizePlane(wide, 4, 4, 2, mixed.data(), 2, 2, 5, mode);
+        EXPECT_EQ(mixed, near) << mode;
+    }
     // A larger block mean uses the 23-bit reciprocal: a 3 x 3 block.
     std::vector<uint8_t> big(9, 0);
     big[4] = 255;

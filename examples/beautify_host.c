@@ -28,6 +28,71 @@
 #include <stb/stb_image.h>
 #include <stb/stb_image_write.h>
 
+/* ---- makeup template stream ----------------------------------------------- */
+
+/* Records of little-endian 32-bit words: type, anchor count and anchors,
+ * colour count and colours, width, height, format, then for a gray format
+ * one pitch word and pitch x height bytes per plane. The engine keeps
+ * pointers into the stream, so it lives until LMV_Release. */
+typedef struct ModelWriter {
+    uint8_t *bytes;
+    size_t size, capacity;
+    int failed;
+} ModelWriter;
+
+static void PutBytes(ModelWriter *w, const void *p, size_t n) {
+    if (w->failed) return;
+    if (w->size + n > w->capacity) {
+        size_t capacity = w->capacity ? w->capacity : 256;
+        while (capacity < w->size + n) capacity *= 2;
+        uint8_t *grown = realloc(w->bytes, capacity);
+        if (grown == NULL) {
+            w->failed = 1;
+            return;
+        }
+        w->bytes = grown;
+        w->capacity = capacity;
+    }
+    memcpy(w->bytes + w->size, p, n);
+    w->size += n;
+}
+
+static void PutWord(ModelWriter *w, uint32_t v) {
+    const uint8_t b[4] = {(uint8_t)v, (uint8_t)(v >> 8), (uint8_t)(v >> 16), (uint8_t)(v >> 24)};
+    PutBytes(w, b, 4);
+}
+
+/* One record of a one-plane gray template (format 0x11), rows unpadded. */
+static void PutGrayRecord(ModelWriter *w, uint32_t type, const LmvPoint *anchors, int32_t n, int32_t width,
+                          int32_t height, const uint8_t *rows) {
+    PutWord(w, type);
+    PutWord(w, (uint32_t)n);
+    for (int32_t i = 0; i < n; ++i) {
+        PutWord(w, (uint32_t)anchors[i].x);
+        PutWord(w, (uint32_t)anchors[i].y);
+    }
+    PutWord(w, 0); /* no colours */
+    PutWord(w, (uint32_t)width);
+    PutWord(w, (uint32_t)height);
+    PutWord(w, 0x11);
+    PutWord(w, (uint32_t)width);
+    PutBytes(w, rows, (size_t)width * (size_t)height);
+}
+
+/* The eye-area template (type 14): 64 x 32 gray, 255 inside the ellipse
+ * through its anchors (0, 16), (32, 0), (63, 16), (32, 30). */
+static void PutEyeArea(ModelWriter *w) {
+    enum { kW = 64, kH = 32 };
+    static uint8_t rows[kW * kH];
+    static const LmvPoint anchors[4] = {{0, 16}, {32, 0}, {63, 16}, {32, 30}};
+    for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW; ++x) {
+            const double u = (x - 31.5) / 31.5, v = (y - 16.0) / (y < 16 ? 16.0 : 14.0);
+            rows[y * kW + x] = u * u + v * v <= 1.0 ? 255 : 0;
+        }
+    PutGrayRecord(w, 14, anchors, 4, kW, kH, rows);
+}
+
 /* ---- command line --------------------------------------------------------- */
 
 typedef struct Options {
@@ -355,8 +420,18 @@ int main(int argc, char **argv) {
     PackRgb(rgb, &src);
 
     LMV_SetPrintf(OnLog);
+    ModelWriter models = {NULL, 0, 0, 0};
+    PutEyeArea(&models);
+    if (models.failed) {
+        fprintf(stderr, "out of memory\n");
+        return 1;
+    }
+    LmvCreateParam create;
+    memset(&create, 0, sizeof create);
+    create.modelData = models.bytes;
+    create.modelSize = (int32_t)models.size;
     LmvEngine *engine = NULL;
-    int status = LMV_Create(NULL, NULL, &engine);
+    int status = LMV_Create(NULL, &create, &engine);
     LmvParam param;
     LmvOutInfo info;
     memset(&param, 0, sizeof param);
@@ -394,6 +469,7 @@ int main(int argc, char **argv) {
            failed, skipped, ff.faces.count, ms, status);
 
     LMV_Release(engine);
+    free(models.bytes); /* only now: the engines pointed into it */
     LMV_SetPrintf(NULL);
     FreeImage(&src);
     FreeImage(&dst);

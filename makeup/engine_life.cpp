@@ -104,6 +104,8 @@ int32_t PMR_SetInputImage(PmrEngine *engine, const PmrImage *image) {
     PmrIris_DropPatches(engine);
     PmrIris_DropCircles(engine);
     PmrIris_DropMasks(engine);
+    // The refined lip mask comes from the input's colours.
+    if (engine->adaptiveLipMask != 0) PmrMask_Free(engine->memHandle, &engine->lipMask);
     return 0;
 }
 

@@ -2,14 +2,10 @@
 #include "core/common.h"
 #include "makeup/pmr.h"
 
-int32_t PMR_SetModelData(PmrEngine *, const uint8_t *, int32_t) { return LMV_ERR_NOT_BUILT; }
-int32_t PMR_SetInputFaceOutline(PmrEngine *, const LmvPoint *, int32_t) { return LMV_ERR_NOT_BUILT; }
-int32_t PMR_SetLipKeyPts(PmrEngine *, const LmvPointGroup *, const LmvPointGroup *, int32_t) { return LMV_ERR_NOT_BUILT; }
 int32_t PMR_IrisDetect(PmrEngine *, PmrIrisCircle *, PmrIrisCircle *) { return LMV_ERR_NOT_BUILT; }
 int32_t PMR_SetInputIrisCircle(PmrEngine *, const PmrIrisCircle *, const PmrIrisCircle *) { return LMV_ERR_NOT_BUILT; }
 int32_t PMR_GetEyeMasks(PmrEngine *, LmvMask *, LmvMask *) { return LMV_ERR_NOT_BUILT; }
 int32_t PMR_GetLipMask(PmrEngine *, LmvMask *) { return LMV_ERR_NOT_BUILT; }
-int32_t PMR_GetBrowCurves(PmrEngine *, LmvPointGroup *, LmvPointGroup *) { return LMV_ERR_NOT_BUILT; }
 int32_t PMR_Eyebrow(PmrEngine *, const PmrImage *, int32_t, int32_t) { return LMV_ERR_NOT_BUILT; }
 int32_t PMR_IrisColor(PmrEngine *, const PmrImage *, int32_t, int32_t) { return LMV_ERR_NOT_BUILT; }
 int32_t PMR_ContactLen(PmrEngine *, const PmrImage *, int32_t, int32_t) { return LMV_ERR_NOT_BUILT; }

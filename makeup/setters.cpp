@@ -2,6 +2,7 @@
 // a null engine.
 #include <algorithm>
 
+#include "makeup/model_slots.h"
 #include "makeup/pmr_engine.h"
 #include "makeup/toolkit/pmr_format.h"
 #include "makeup/toolkit/model_validate.h"
@@ -37,26 +38,13 @@ int32_t StoreList(PmrEngine *engine, const int32_t *values, int32_t n, T *(*arra
 int32_t *ShadowCount(PmrEngine &e) { return &e.shadow.layerCount; }
 int32_t *BlushCount(PmrEngine &e) { return &e.blush.layerCount; }
 
-// Fixed row stride with which each slot's reader walks the template.
-enum class Stride { kNone, kWidth, kIris, kLens };
-
-int32_t MinPitch(const PmrModel *model, Stride stride) {
-    const int64_t w = model->width;
-    if (w < 1 || w > PMR_MODEL_MAX_SIDE) return 0;  // the validator refuses the width itself
-    switch (stride) {
-    case Stride::kWidth: return static_cast<int32_t>(w);
-    case Stride::kIris: return static_cast<int32_t>((w + 3) & ~int64_t{3});
-    case Stride::kLens: return static_cast<int32_t>((3 * w + 3) & ~int64_t{3});
-    default: return 0;
-    }
-}
-
 // Model: validated once, then copied with its format resolved; a refused
 // model leaves the slot as it was.
-int32_t StoreModel(PmrEngine *engine, const PmrModel *model, Stride stride, PmrModel *(*slot)(PmrEngine &)) {
+int32_t StoreModel(PmrEngine *engine, const PmrModel *model, PmrModelType type) {
     if (engine == nullptr || model == nullptr) return LMV_ERR_INVALID_PARAM;
-    if (PmrModel_Validate(model, MinPitch(model, stride)) != 0) return LMV_ERR_INVALID_PARAM;
-    PmrModel_StoreResolved(slot(*engine), model);
+    const PmrModelSlot &slot = kPmrModelSlots[type];
+    if (PmrModel_Validate(model, PmrModel_MinPitch(model, slot.stride)) != 0) return LMV_ERR_INVALID_PARAM;
+    PmrModel_StoreResolved(slot.slot(*engine), model);
     return 0;
 }
 
@@ -117,30 +105,28 @@ int32_t PMR_SetBlushMultiColor(PmrEngine *engine, const int32_t *values, int32_t
     return StoreList<PmrColor>(engine, values, n, [](PmrEngine &e) { return e.blush.colour; }, BlushCount);
 }
 
-#define PMR_MODEL_SETTER(Name, stride, field)                                                   \
-    int32_t Name(PmrEngine *engine, const PmrModel *model) {                                    \
-        return StoreModel(engine, model, stride, [](PmrEngine &e) { return &e.field; });        \
-    }
-PMR_MODEL_SETTER(PMR_SetEyeBrowModel, Stride::kWidth, brow.model)
-PMR_MODEL_SETTER(PMR_SetIrisModel, Stride::kIris, irisColor.model)
-PMR_MODEL_SETTER(PMR_SetLightShape, Stride::kWidth, catchLight.shapeModel)
-PMR_MODEL_SETTER(PMR_SetUpperEyeLineModel, Stride::kNone, line.upperModel)
-PMR_MODEL_SETTER(PMR_SetLowerEyeLineModel, Stride::kNone, line.lowerModel)
-PMR_MODEL_SETTER(PMR_SetEyeShadowModel, Stride::kNone, shadow.shadowModel)
-PMR_MODEL_SETTER(PMR_SetEyeSparkleModel, Stride::kNone, shadow.sparkleModel)
-PMR_MODEL_SETTER(PMR_SetUpperEyeLashModel, Stride::kNone, lash.upperModel)
-PMR_MODEL_SETTER(PMR_SetLowerEyeLashModel, Stride::kNone, lash.lowerModel)
-PMR_MODEL_SETTER(PMR_SetBlushModel, Stride::kNone, blush.model)
+#define PMR_MODEL_SETTER(Name, type)                                                            \
+    int32_t Name(PmrEngine *engine, const PmrModel *model) { return StoreModel(engine, model, type); }
+PMR_MODEL_SETTER(PMR_SetEyeBrowModel, PMR_MODEL_BROW)
+PMR_MODEL_SETTER(PMR_SetIrisModel, PMR_MODEL_IRIS)
+PMR_MODEL_SETTER(PMR_SetLightShape, PMR_MODEL_LIGHT_SHAPE)
+PMR_MODEL_SETTER(PMR_SetUpperEyeLineModel, PMR_MODEL_UPPER_LINE)
+PMR_MODEL_SETTER(PMR_SetLowerEyeLineModel, PMR_MODEL_LOWER_LINE)
+PMR_MODEL_SETTER(PMR_SetEyeShadowModel, PMR_MODEL_SHADOW)
+PMR_MODEL_SETTER(PMR_SetEyeSparkleModel, PMR_MODEL_SPARKLE)
+PMR_MODEL_SETTER(PMR_SetUpperEyeLashModel, PMR_MODEL_UPPER_LASH)
+PMR_MODEL_SETTER(PMR_SetLowerEyeLashModel, PMR_MODEL_LOWER_LASH)
+PMR_MODEL_SETTER(PMR_SetBlushModel, PMR_MODEL_BLUSH)
 #undef PMR_MODEL_SETTER
 
 int32_t PMR_SetLipTattoosModel(PmrEngine *engine, const PmrModel *model) {
     if (engine == nullptr) return LMV_ERR_INVALID_PARAM;
     if (engine->geometry.lipMode == 0) return PMR_ERR_NO_KEYPOINTS;
-    return StoreModel(engine, model, Stride::kNone, [](PmrEngine &e) { return &e.lip.tattooModel; });
+    return StoreModel(engine, model, PMR_MODEL_LIP_TATTOO);
 }
 
 int32_t PMR_SetLenModel(PmrEngine *engine, const PmrModel *model, int32_t actual) {
-    const int32_t status = StoreModel(engine, model, Stride::kLens, [](PmrEngine &e) { return &e.lens.model; });
+    const int32_t status = StoreModel(engine, model, PMR_MODEL_LENS);
     if (status == 0) engine->lens.actual = actual;
     return status;
 }

@@ -44,14 +44,29 @@ int32_t PmrModel_Validate(const PmrModel *model, int32_t minPitch) {
     if (model->anchorCount < 0) return LMV_ERR_INVALID_PARAM;
     if (model->anchorCount > 0) {
         if (model->anchors == nullptr) return LMV_ERR_INVALID_PARAM;
-        const auto *bytes = reinterpret_cast<const uint8_t *>(model->anchors);
         for (int32_t i = 0; i < model->anchorCount; ++i) {
-            LmvPoint p;  // anchors may sit unaligned inside a stream
-            std::memcpy(&p, bytes + static_cast<size_t>(i) * sizeof p, sizeof p);
+            const LmvPoint p = PmrModel_Anchor(model, i);
             if (p.x < -PMR_MODEL_MAX_SIDE || p.x > PMR_MODEL_MAX_SIDE || p.y < -PMR_MODEL_MAX_SIDE ||
                 p.y > PMR_MODEL_MAX_SIDE)
                 return LMV_ERR_INVALID_PARAM;
         }
     }
     return 0;
+}
+
+int32_t PmrModel_MinPitch(const PmrModel *model, PmrModelStride stride) {
+    const int64_t w = model->width;
+    if (w < 1 || w > PMR_MODEL_MAX_SIDE) return 0;
+    switch (stride) {
+    case PMR_STRIDE_WIDTH: return static_cast<int32_t>(w);
+    case PMR_STRIDE_IRIS: return static_cast<int32_t>((w + 3) & ~int64_t{3});
+    case PMR_STRIDE_LENS: return static_cast<int32_t>((3 * w + 3) & ~int64_t{3});
+    default: return 0;
+    }
+}
+
+LmvPoint PmrModel_Anchor(const PmrModel *model, int32_t i) {
+    LmvPoint p;
+    std::memcpy(&p, reinterpret_cast<const uint8_t *>(model->anchors) + static_cast<size_t>(i) * sizeof p, sizeof p);
+    return p;
 }

@@ -33,6 +33,22 @@ int32_t PmrModel_Validate(const PmrModel *model, int32_t minPitch);
 /* Planes a template format uses (0 for format 0 or a non-template code). */
 int32_t PmrModel_PlaneCount(uint32_t format);
 
+/* Fixed row stride with which a slot's reader walks its template. */
+typedef enum PmrModelStride {
+    PMR_STRIDE_NONE = 0,  /* the pitch alone */
+    PMR_STRIDE_WIDTH = 1, /* the width */
+    PMR_STRIDE_IRIS = 2,  /* the width rounded up to 4 */
+    PMR_STRIDE_LENS = 3   /* 3 x width rounded up to 4 */
+} PmrModelStride;
+
+/* Smallest pitch a slot's reader accepts; 0 for none or an unusable width
+ * (which the validator refuses itself). */
+int32_t PmrModel_MinPitch(const PmrModel *model, PmrModelStride stride);
+
+/* Anchor i; anchors may sit unaligned inside a stream, so every reader
+ * copies them through here. */
+LmvPoint PmrModel_Anchor(const PmrModel *model, int32_t i);
+
 #ifdef __cplusplus
 }
 #endif

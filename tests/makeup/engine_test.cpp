@@ -7,12 +7,15 @@
 #include "makeup/pmr_engine.h"
 #include "makeup/toolkit/pmr_format.h"
 #include "makeup/toolkit/pmr_plane.h"
+#include "tests/makeup/engine_caches.h"
 #include "tests/support/failure_hook.h"
 #include "tests/support/images.h"
 #include "tests/support/pool_inspector.h"
 
 using ternavo_test::FailureScope;
 using ternavo_test::TestPool;
+using ternavo_test::FillEveryCache;
+using ternavo_test::FillIrisCaches;
 
 namespace {
 
@@ -89,40 +92,6 @@ TEST(PmrEngine, CreateFailureLeavesOutNull) {
     EXPECT_STREQ(PMR_GetVersion()->version, "Ternavo_Pigmora_1.2.0.141");
 }
 
-template <typename T>
-T *Block(MemPool *pool, size_t n) {
-    T *p = static_cast<T *>(Mem_Alloc(pool, static_cast<uint32_t>(sizeof(T) * n)));
-    std::memset(p, 0, sizeof(T) * n);
-    return p;
-}
-
-void FillIrisCaches(PmrEngine *e) {
-    MemPool *pool = e->memHandle;
-    e->iris.circles = Block<PmrIrisCircle>(pool, 2);
-    e->iris.circlesGiven = 1;
-    e->iris.eyePatches = Block<PmrEyePatch>(pool, 2);
-    for (int i = 0; i < 2; ++i) {
-        e->iris.eyePatches[i].pixels = Block<uint32_t>(pool, 16);
-        e->iris.eyePatches[i].eyeArea = Block<uint8_t>(pool, 16);
-    }
-    e->iris.irisMasks = Block<PmrIrisMask>(pool, 2);
-    for (int i = 0; i < 2; ++i) e->iris.irisMasks[i].data = Block<uint8_t>(pool, 24);
-}
-
-void FillEveryCache(PmrEngine *e) {
-    MemPool *pool = e->memHandle;
-    FillIrisCaches(e);
-    const LmvRect r{1, 2, 9, 7};
-    for (LmvMask *m : {&e->eyeMask[0], &e->eyeMask[1], &e->lipMask, &e->lipMaskPlain, &e->brow.browMask[0],
-                       &e->brow.browMask[1]})
-        ASSERT_EQ(PmrMask_Alloc(pool, m, &r), 0);
-    for (LmvPointGroup *g : {&e->eyeCurve[0], &e->eyeCurve[1], &e->jawCurve, &e->lipCurve[0], &e->lipCurve[1],
-                             &e->lipCurveFixed[0], &e->lipCurveFixed[1], &e->brow.browCurve[0], &e->brow.browCurve[1]}) {
-        g->points = Block<LmvPoint>(pool, 5);
-        g->count = 5;
-    }
-}
-
 PmrImage HostDescriptor(uint8_t *pixels) {
     PmrImage img{};
     img.format = 0x23;
@@ -189,6 +158,19 @@ TEST(PmrEngine, SetInputImageStoresAResolvedCopyAndDropsIrisCaches) {
     EXPECT_EQ(e->input, descriptor);
     EXPECT_EQ(e->input->format, 0x24u);
     EXPECT_EQ(e->input->width, -5);
+
+    // The refined lip mask follows the input's colours; the plain one does not.
+    const LmvRect r{0, 0, 4, 4};
+    ASSERT_EQ(PmrMask_Alloc(pool.get(), &e->lipMask, &r), 0);
+    ASSERT_EQ(PmrMask_Alloc(pool.get(), &e->lipMaskPlain, &r), 0);
+    ASSERT_EQ(PMR_SetInputImage(e, &img), 0);
+    EXPECT_NE(e->lipMask.data, nullptr);
+    EXPECT_NE(e->lipMaskPlain.data, nullptr);
+    ASSERT_EQ(PMR_EnableAdaptiveLipMask(e, 0x20), 0);
+    EXPECT_NE(e->lipMask.data, nullptr);  // the switch alone drops nothing
+    ASSERT_EQ(PMR_SetInputImage(e, &img), 0);
+    EXPECT_EQ(e->lipMask.data, nullptr);
+    EXPECT_NE(e->lipMaskPlain.data, nullptr);
     PMR_UninitialEngine(e);
     EXPECT_TRUE(pool.Whole());
 }

@@ -152,10 +152,11 @@ void PaintFace(Yuv444 &pic, const SyntheticFace &face, const FacePalette &palett
         for (auto [radius, colour] : {std::pair<double, Yuv>{face.irisRadius, palette.iris},
                                       std::pair<double, Yuv>{face.irisRadius * 0.4, palette.pupil}}) {
             const int ri = static_cast<int>(std::ceil(radius));
+            const double r = radius;  // clang 14 captures no structured bindings
             PaintWhere(pic, centre.x - ri, centre.y - ri, centre.x + ri, centre.y + ri, colour,
                        [&](double x, double y) {
                            const double dx = x - (centre.x + 0.5), dy = y - (centre.y + 0.5);
-                           return dx * dx + dy * dy <= radius * radius &&
+                           return dx * dx + dy * dy <= r * r &&
                                   InPolygon(outline.data(), static_cast<int>(outline.size()), x, y);
                        });
         }

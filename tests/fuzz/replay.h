@@ -1,0 +1,30 @@
+// Replays every stored finding of a fuzz harness, one file per input.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+namespace ternavo_test {
+
+// Feeds every regular file of `dir` to `harness`, each expected to return 0;
+// returns how many were replayed.
+inline int ReplayFindings(const char *dir, int (*harness)(const uint8_t *, size_t)) {
+    int replayed = 0;
+    for (const auto &entry : std::filesystem::directory_iterator(dir)) {
+        if (!entry.is_regular_file()) continue;
+        std::ifstream file(entry.path(), std::ios::binary);
+        const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        SCOPED_TRACE(entry.path().string());
+        EXPECT_EQ(harness(bytes.data(), bytes.size()), 0);
+        ++replayed;
+    }
+    return replayed;
+}
+
+}  // namespace ternavo_test

@@ -174,15 +174,18 @@ int32_t SplatAxisAligned(MemPool *pool, const LmvMask *src, const float *c, LmvM
     const int64_t sw = int64_t{src->right} - src->left, sh = int64_t{src->bottom} - src->top;
     const uint64_t cells = static_cast<uint64_t>(tw) * static_cast<uint64_t>(th);
     // W, S; per target column the row sums R0, R1, the column weights C0, C1
-    // and its run of source columns; per source column its two weights.
-    const uint64_t words = 2 * cells + 6 * static_cast<uint64_t>(tw) + static_cast<uint64_t>(sw);
+    // and its run of source columns; per target row its weight; per source
+    // column its two weights. The weights factor: W = row part x column part.
+    const uint64_t words = 2 * cells + 6 * static_cast<uint64_t>(tw) + static_cast<uint64_t>(th) +
+                           static_cast<uint64_t>(sw);
     uint64_t *block = Mem_AllocArray<uint64_t>(pool, words);
     MemGuard<uint64_t> guard(pool, block);
     if (block == nullptr) return LMV_ERR_NO_MEMORY;
     std::memset(block, 0, words * sizeof(uint64_t));
     uint64_t *W = block, *S = W + cells, *R0 = S + cells, *R1 = R0 + tw, *C0 = R1 + tw, *C1 = C0 + tw;
     int64_t *lo = reinterpret_cast<int64_t *>(C1 + tw), *hi = lo + tw;
-    auto *g1 = reinterpret_cast<uint32_t *>(hi + tw), *g0 = g1 + sw;  // per source column: gx, 256 - gx
+    uint64_t *rowW = reinterpret_cast<uint64_t *>(hi + tw);
+    auto *g1 = reinterpret_cast<uint32_t *>(rowW + th), *g0 = g1 + sw;  // per source column: gx, 256 - gx
     for (int64_t i = 0; i < tw; ++i) lo[i] = hi[i] = 0;
     for (int64_t i = 0; i < sw; ++i) {
         const double x = static_cast<double>(src->left + i);
@@ -217,12 +220,10 @@ int32_t SplatAxisAligned(MemPool *pool, const LmvMask *src, const float *c, LmvM
                 R1[ix] += r1;
             }
         }
-        uint64_t *w0 = W + iy * tw, *w1 = w0 + tw, *s0 = S + iy * tw, *s1 = s0 + tw;
+        rowW[iy] += 256 - gy;
+        rowW[iy + 1] += gy;
+        uint64_t *s0 = S + iy * tw, *s1 = s0 + tw;
         for (int64_t ix = 0; ix + 1 < tw; ++ix) {
-            w0[ix] += (256 - gy) * C0[ix];
-            w0[ix + 1] += (256 - gy) * C1[ix];
-            w1[ix] += gy * C0[ix];
-            w1[ix + 1] += gy * C1[ix];
             s0[ix] += (256 - gy) * R0[ix];
             s0[ix + 1] += (256 - gy) * R1[ix];
             s1[ix] += gy * R0[ix];
@@ -230,6 +231,8 @@ int32_t SplatAxisAligned(MemPool *pool, const LmvMask *src, const float *c, LmvM
             R0[ix] = R1[ix] = 0;
         }
     }
+    for (int64_t iy = 0; iy < th; ++iy)
+        for (int64_t ix = 0; ix < tw; ++ix) W[iy * tw + ix] = rowW[iy] * (C0[ix] + (ix > 0 ? C1[ix - 1] : 0));
     StoreMeans(dst, tw, th, W, S);
     return 0;
 }

@@ -1,0 +1,446 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "makeup/curves.h"
+#include "makeup/pmr_engine.h"
+#include "makeup/region_common.h"
+#include "makeup/regions.h"
+#include "makeup/toolkit/pmr_convert.h"
+#include "makeup/toolkit/pmr_image.h"
+#include "makeup/toolkit/pmr_mask_ops.h"
+#include "tests/support/failure_hook.h"
+#include "tests/support/makeup_templates.h"
+#include "tests/support/pool_inspector.h"
+
+using ternavo_test::AllocationCount;
+using ternavo_test::FailAllocationAt;
+using ternavo_test::FailureScope;
+using ternavo_test::GrayTemplate;
+using ternavo_test::TestPool;
+
+namespace {
+
+uint8_t MaskAt(const LmvMask &m, int32_t x, int32_t y) {
+    if (x < m.left || x >= m.right || y < m.top || y >= m.bottom) return 0;
+    return m.data[(y - m.top) * m.pitch + (x - m.left)];
+}
+
+struct Plane {
+    int32_t w, h;
+    std::vector<uint8_t> px;
+    PmrPlane view() { return PmrPlane{px.data(), w, w, h}; }
+};
+
+TEST(SeedFill, TurnsTheReachedRegionAndItsBorder) {
+    TestPool pool(1 << 20);
+    // 0 region at left, a 255 wall in column 2, an enclosed 0 at the right.
+    Plane p{5, 3, {0, 0, 255, 0, 0, 0, 0, 255, 0, 0, 0, 0, 255, 0, 0}};
+    PmrPlane v = p.view();
+    ASSERT_EQ(PmrMask_SeedFill(pool.get(), &v, 0, 0), 0);
+    const std::vector<uint8_t> want = {255, 255, 0, 0, 0, 255, 255, 0, 0, 0, 255, 255, 0, 0, 0};
+    EXPECT_EQ(p.px, want);
+    // Seeded on 255 it stops at the 0s around it.
+    Plane q{3, 3, {0, 0, 0, 0, 255, 0, 0, 0, 0}};
+    v = q.view();
+    ASSERT_EQ(PmrMask_SeedFill(pool.get(), &v, 1, 1), 0);
+    EXPECT_EQ(q.px, std::vector<uint8_t>(9, 0));
+    {
+        FailureScope fail(1);
+        v = p.view();
+        EXPECT_EQ(PmrMask_SeedFill(pool.get(), &v, 0, 0), LMV_ERR_NO_MEMORY);
+    }
+    EXPECT_TRUE(pool.Whole());
+}
+
+std::vector<LmvPoint> Square(int32_t lo, int32_t hi, int32_t scale) {
+    return {{lo * scale, lo * scale}, {hi * scale, lo * scale}, {hi * scale, hi * scale}, {lo * scale, hi * scale}};
+}
+
+TEST(LipMaskFromCurves, RingBetweenTheContours) {
+    TestPool pool(1 << 22);
+    std::vector<LmvPoint> outer = Square(10, 40, 32768), inner = Square(20, 30, 32768);
+    LmvPointGroup go{outer.data(), 4}, gi{inner.data(), 4};
+    LmvMask m{};
+    ASSERT_EQ(PmrRegion_LipMaskFromCurves(pool.get(), &go, &gi, 32768, &m), 0);
+    // Box 10..41 grown by r = isqrt(31^2 + 31^2) / 64 -> 2.
+    EXPECT_EQ(m.left, 8);
+    EXPECT_EQ(m.right, 43);
+    for (int32_t y = m.top; y < m.bottom; ++y)
+        for (int32_t x = m.left; x < m.right; ++x) {
+            const bool onOrInsideOuter = x >= 10 && x <= 40 && y >= 10 && y <= 40;
+            const bool onOrInsideInner = x >= 20 && x <= 30 && y >= 20 && y <= 30;
+            ASSERT_EQ(MaskAt(m, x, y), onOrInsideOuter && !onOrInsideInner ? 255 : 0) << x << "," << y;
+        }
+    // Without the inner contour the whole inside is 255.
+    ASSERT_EQ(PmrRegion_LipMaskFromCurves(pool.get(), &go, nullptr, 32768, &m), 0);
+    EXPECT_EQ(MaskAt(m, 25, 25), 255);
+    EXPECT_EQ(MaskAt(m, 9, 25), 0);
+    PmrMask_Free(pool.get(), &m);
+    LmvPointGroup empty{outer.data(), 0};
+    EXPECT_EQ(PmrRegion_LipMaskFromCurves(pool.get(), &empty, nullptr, 32768, &m), -4);
+    EXPECT_EQ(PmrRegion_LipMaskFromCurves(pool.get(), nullptr, nullptr, 32768, &m), -2);
+    EXPECT_EQ(pmr_region::LipRadius(100, 40), 2);  // box side 4, ramp 2, step 255 / 3 = 85
+    EXPECT_TRUE(pool.Whole());
+}
+
+TEST(LipTemplateParts, FlatBoundaryOnA100PixelCornerLine) {
+    const struct {
+        int32_t topY;
+        int32_t flat;
+    } cases[] = {{0, 1}, {-5, 1}, {-6, 1}, {3, 1}, {-7, 0}};
+    for (const auto &c : cases) {
+        const LmvPoint lips[3] = {{0, 0}, {50, c.topY}, {100, 0}};
+        EXPECT_EQ(PmrRegion_UpperLipFlat(lips), c.flat) << c.topY;
+    }
+    // Far points: the products pass 2^31 and stay exact.
+    const LmvPoint far[3] = {{-32767, 0}, {0, -4000}, {32767, 0}};
+    EXPECT_EQ(PmrRegion_UpperLipFlat(far), 1);
+}
+
+TEST(LipTemplateParts, MouthSeed) {
+    std::vector<uint8_t> none(20 * 10, 9);
+    LmvPoint s = PmrRegion_FindMouthSeed(none.data(), 20, 20, 10);
+    EXPECT_EQ(s.x, 14);
+    EXPECT_EQ(s.y, 9);
+    s = PmrRegion_FindMouthSeed(none.data(), 1, 1, 5);
+    EXPECT_EQ(s.x, 0);
+    EXPECT_EQ(s.y, 2);
+    none[4 * 20 + 9] = 0;  // inside the d = 1 square
+    s = PmrRegion_FindMouthSeed(none.data(), 20, 20, 10);
+    EXPECT_EQ(s.x, 9);
+    EXPECT_EQ(s.y, 4);
+}
+
+TEST(LipTemplateParts, MouthLineOfTheTemplate) {
+    GrayTemplate t = ternavo_test::LipShapeTemplate();
+    const LmvMask b{t.pixels.data(), t.width, 0, 0, t.width, t.height};
+    std::vector<int32_t> table(static_cast<size_t>(t.width), -99);
+    ASSERT_EQ(PmrRegion_TemplateMouthLine(table.data(), &b, t.anchors.data()), 1);
+    EXPECT_EQ(table[60], (29 + 36) / 2);
+    // Find the first gap column by hand; columns before it head to t0 = (4, 32).
+    int32_t first = -1;
+    for (int32_t x = 0; x < t.width && first < 0; ++x)
+        for (int32_t y = 1; y < 63; ++y)
+            if (t.at(x, y) == 0 && t.at(x, y - 1) == 200 && t.at(x, y + 1) != 0) first = x;
+    ASSERT_GT(first, 4);
+    for (int32_t x = 0; x < first; ++x)
+        EXPECT_EQ(table[static_cast<size_t>(x)],
+                  table[static_cast<size_t>(first)] + (x - first) * (32 - table[static_cast<size_t>(first)]) / (4 - first));
+    // No gap anywhere: 0.
+    std::vector<uint8_t> solid(static_cast<size_t>(t.width * t.height), 200);
+    const LmvMask s{solid.data(), t.width, 0, 0, t.width, t.height};
+    EXPECT_EQ(PmrRegion_TemplateMouthLine(table.data(), &s, t.anchors.data()), 0);
+}
+
+TEST(LipTemplateParts, CutBeyondLineFourCasesAndRestore) {
+    struct Case {
+        LmvPoint p, q;
+        int32_t x, y;
+        bool cleared;
+    };
+    const Case cases[] = {
+        {{2, 5}, {10, 5}, 3, 4, true},     // same row, P left: rows above cleared
+        {{2, 5}, {10, 5}, 3, 5, false},
+        {{10, 5}, {2, 5}, 3, 5, true},     // P right: rows from P.y down
+        {{10, 5}, {2, 5}, 3, 4, false},
+        {{8, 0}, {8, 15}, 8, 3, true},     // P above: from x to the right
+        {{8, 0}, {8, 15}, 7, 3, false},
+        {{8, 15}, {8, 0}, 7, 3, true},     // P below: from the left up to x
+        {{8, 15}, {8, 0}, 8, 3, false},
+        {{-40, -90}, {90, 70}, 0, 15, false},  // far outside: clipped
+    };
+    for (const Case &c : cases) {
+        std::vector<uint8_t> px(256, 255);
+        LmvMask m{px.data(), 16, 0, 0, 16, 16};
+        PmrRegion_CutBeyondLine(&m, c.p, c.q, nullptr, 0);
+        EXPECT_EQ(px[static_cast<size_t>(c.y * 16 + c.x)], c.cleared ? 0 : 255)
+            << c.p.x << "," << c.p.y << " " << c.q.x << "," << c.q.y << " at " << c.x << "," << c.y;
+    }
+    // Restore the disc on PQ from S.
+    std::vector<uint8_t> px(256, 255), sp(256, 7);
+    LmvMask m{px.data(), 16, 0, 0, 16, 16}, s{sp.data(), 16, 0, 0, 16, 16};
+    PmrRegion_CutBeyondLine(&m, LmvPoint{8, 2}, LmvPoint{8, 12}, &s, 1);
+    EXPECT_EQ(px[7 * 16 + 12], 7);   // inside the disc, on the cut side
+    EXPECT_EQ(px[7 * 16 + 4], 7);    // inside the disc, on the kept side
+    EXPECT_EQ(px[1 * 16 + 15], 0);   // cut, outside the disc
+    EXPECT_EQ(px[1 * 16 + 0], 255);  // kept
+    // Anchors on and past every edge: the disc is clipped to M.
+    PmrRegion_CutBeyondLine(&m, LmvPoint{-20, -20}, LmvPoint{40, 40}, &s, 1);
+    PmrRegion_CutBeyondLine(&m, LmvPoint{15, 15}, LmvPoint{15, 40}, &s, 1);
+}
+
+// Engine with key points set by hand and the given templates.
+struct Engine {
+    TestPool pool{1 << 24};
+    PmrEngine *e = nullptr;
+    Engine() {
+        EXPECT_EQ(PMR_InitialEngine(pool.get(), &e), 0);
+    }
+    ~Engine() {
+        PMR_UninitialEngine(e);
+        EXPECT_TRUE(pool.Whole());
+    }
+    void SetEyes(const LmvPoint left[4], const LmvPoint right[4]) {
+        std::memcpy(e->geometry.eyes[0], left, 4 * sizeof(LmvPoint));
+        std::memcpy(e->geometry.eyes[1], right, 4 * sizeof(LmvPoint));
+        e->geometry.eyesSet = 1;
+    }
+    void SetLip6(const LmvPoint lips[6]) {
+        std::memcpy(e->geometry.lip6, lips, 6 * sizeof(LmvPoint));
+        e->geometry.lipMode = 2;
+    }
+};
+
+const LmvPoint kLeftEye[4] = {{100, 216}, {132, 200}, {163, 216}, {132, 230}};
+const LmvPoint kRightEye[4] = {{237, 216}, {268, 200}, {300, 216}, {268, 230}};
+
+TEST(EyeMasks, ErrorsAndCacheReuse) {
+    Engine en;
+    LmvMask left{reinterpret_cast<uint8_t *>(1), 7, 1, 2, 3, 4}, right = left;
+    EXPECT_EQ(PMR_GetEyeMasks(nullptr, &left, &right), -2);
+    EXPECT_EQ(PMR_GetEyeMasks(en.e, &left, &right), -1203);
+    en.SetEyes(kLeftEye, kRightEye);
+    EXPECT_EQ(PMR_GetEyeMasks(en.e, &left, &right), -1504);
+    EXPECT_EQ(left.pitch, 7);  // the caller's records untouched
+    EXPECT_EQ(right.left, 1);
+    GrayTemplate t = ternavo_test::EyeAreaTemplate();
+    en.e->eyeAreaTemplate = t.Model();
+    en.e->eyeAreaTemplate.anchorCount = 3;
+    EXPECT_EQ(PMR_GetEyeMasks(en.e, &left, &right), -1202);
+    en.e->eyeAreaTemplate = t.Model();
+    en.e->eyeAreaTemplate.format = 0x10100012u;
+    EXPECT_EQ(PMR_GetEyeMasks(en.e, &left, &right), -1502);
+    en.e->eyeAreaTemplate = t.Model();
+    ASSERT_EQ(PMR_GetEyeMasks(en.e, &left, &right), 0);
+    EXPECT_EQ(en.e->eyeMaskMethod[0], 1);
+    EXPECT_EQ(en.e->eyeMaskMethod[1], 1);
+    EXPECT_GT(MaskAt(left, 132, 216), 200);
+    EXPECT_GT(MaskAt(right, 268, 216), 200);
+    EXPECT_EQ(MaskAt(left, 132, 240), 0);
+    // Mirror-symmetric eyes give mirrored masks.
+    EXPECT_NEAR(left.left + right.right, 400, 1);
+    EXPECT_EQ(left.top, right.top);
+    FailAllocationAt(0);
+    LmvMask again{}, againR{};
+    ASSERT_EQ(PMR_GetEyeMasks(en.e, &again, &againR), 0);
+    EXPECT_EQ(AllocationCount(), 0);
+    EXPECT_EQ(again.data, left.data);
+    EXPECT_EQ(againR.data, right.data);
+}
+
+TEST(EyeMasks, CombineCases) {
+    TestPool pool(1 << 22);
+    // Small template (side 0): the mask equals T where the maps are the shift.
+    GrayTemplate t;
+    t.width = 20, t.height = 10;
+    t.pixels.assign(200, 0);
+    for (int32_t y = 0; y < 10; ++y)
+        for (int32_t x = 0; x < 20; ++x) t.at(x, y) = static_cast<uint8_t>(10 * x + y);
+    t.anchors = {{0, 5}, {8, 0}, {19, 5}, {8, 9}};
+    PmrModel model = t.Model();
+    const LmvPoint shifted[4] = {{50, 35}, {58, 30}, {69, 35}, {58, 39}};
+    LmvMask m{};
+    ASSERT_EQ(PmrRegion_EyeMaskLeft(pool.get(), shifted, &m, &model), 0);
+    for (int32_t y = 0; y < 9; ++y)
+        for (int32_t x = 0; x < 19; ++x) ASSERT_EQ(MaskAt(m, 50 + x, 30 + y), t.at(x, y)) << x << "," << y;
+    PmrMask_Free(pool.get(), &m);
+    // Upper-lid point below, lower-lid point above the corner line: all zero.
+    const LmvPoint crossed[4] = {{50, 35}, {58, 40}, {69, 35}, {58, 30}};
+    ASSERT_EQ(PmrRegion_EyeMaskLeft(pool.get(), crossed, &m, &model), 0);
+    ASSERT_NE(m.data, nullptr);
+    for (int32_t y = m.top; y < m.bottom; ++y)
+        for (int32_t x = m.left; x < m.right; ++x) ASSERT_EQ(MaskAt(m, x, y), 0);
+    PmrMask_Free(pool.get(), &m);
+    // A degenerate triple: -2, out empty.
+    const LmvPoint line[4] = {{50, 35}, {60, 35}, {70, 35}, {58, 39}};
+    EXPECT_EQ(PmrRegion_EyeMaskLeft(pool.get(), line, &m, &model), -2);
+    EXPECT_EQ(m.data, nullptr);
+    EXPECT_TRUE(pool.Whole());
+}
+
+TEST(EyeMasks, ContourMethod) {
+    TestPool pool(1 << 22);
+    LmvPointGroup c{};
+    int32_t split = 0;
+    ASSERT_EQ(PmrCurve_Eye(pool.get(), kLeftEye, 4, &c, &split), 0);
+    LmvMask m{};
+    ASSERT_EQ(PmrRegion_ContourMask(pool.get(), &c, split, &m), 0);
+    EXPECT_GT(MaskAt(m, 132, 216), 200);
+    EXPECT_LT(MaskAt(m, m.left, m.top), 5);
+    PmrMask_Free(pool.get(), &m);
+    PmrCurve_FreePoints(pool.get(), &c);
+    EXPECT_TRUE(pool.Whole());
+}
+
+TEST(AdaptLipMask, TwoColoursInEqualNumbers) {
+    TestPool pool(1 << 22);
+    // Find YCbCr colours whose ratio gives g = 63 and g = 127.
+    uint32_t colour[2] = {0, 0};
+    const int32_t want[2] = {63, 127};
+    for (int k = 0; k < 2; ++k)
+        for (uint32_t v = 0; v < (1u << 24) && colour[k] == 0; v += 7)
+            if (255 - PmrConv_GreenRedRatio(v >> 16, (v >> 8) & 255, v & 255) == want[k]) colour[k] = v | 0x1000000;
+    ASSERT_NE(colour[0], 0u);
+    ASSERT_NE(colour[1], 0u);
+    std::vector<uint8_t> px(10 * 4 * 3);
+    PmrImage img{};
+    img.format = 0x200013u;  // 3-byte YCbCr
+    img.width = 10, img.height = 4, img.plane[0] = px.data(), img.pitch[0] = 30;
+    for (int32_t y = 0; y < 4; ++y)
+        for (int32_t x = 0; x < 10; ++x) PmrImg_PutPixel(&img, x, y, colour[x & 1] & 0xFFFFFF);
+    LmvMask m{};
+    LmvRect r{0, 0, 10, 4};
+    ASSERT_EQ(PmrMask_Alloc(pool.get(), &m, &r), 0);
+    PmrMask_Fill(&m, 100);
+    ASSERT_EQ(PmrRegion_AdaptLipMask(pool.get(), &img, &m), 0);
+    EXPECT_EQ(MaskAt(m, 0, 0), 0);
+    EXPECT_EQ(MaskAt(m, 1, 0), 133);
+    // Half outside the image: outside samples become 0 and are not counted.
+    PmrMask_Free(pool.get(), &m);
+    r = LmvRect{-4, -2, 6, 2};  // inside: x 0..5, both colours alike
+    ASSERT_EQ(PmrMask_Alloc(pool.get(), &m, &r), 0);
+    PmrMask_Fill(&m, 100);
+    ASSERT_EQ(PmrRegion_AdaptLipMask(pool.get(), &img, &m), 0);
+    EXPECT_EQ(MaskAt(m, -1, 0), 0);
+    EXPECT_EQ(MaskAt(m, 1, 0), 133);
+    // Pure red: every g 255, no division by zero, all 0.
+    const uint32_t red = PmrConv_RGBToYCbCr(0xFF0000);
+    for (int32_t y = 0; y < 4; ++y)
+        for (int32_t x = 0; x < 10; ++x) PmrImg_PutPixel(&img, x, y, red);
+    PmrMask_Fill(&m, 100);
+    ASSERT_EQ(PmrRegion_AdaptLipMask(pool.get(), &img, &m), 0);
+    EXPECT_EQ(MaskAt(m, 2, 1), 0);
+    EXPECT_EQ(PmrRegion_AdaptLipMask(pool.get(), nullptr, &m), -2);
+    {
+        FailureScope fail(2);
+        EXPECT_EQ(PmrRegion_AdaptLipMask(pool.get(), &img, &m), LMV_ERR_NO_MEMORY);
+    }
+    PmrMask_Free(pool.get(), &m);
+    EXPECT_TRUE(pool.Whole());
+}
+
+// Lips of the template moved by (200, 300).
+std::vector<LmvPoint> ShiftedLips(const GrayTemplate &t) {
+    std::vector<LmvPoint> p = t.anchors;
+    for (LmvPoint &q : p) q = LmvPoint{q.x + 200, q.y + 300};
+    return p;
+}
+
+TEST(LipMask, TemplatePlacesLipsAndCutsTheOpening) {
+    TestPool pool(1 << 23);
+    GrayTemplate t = ternavo_test::LipShapeTemplate();
+    PmrModel model = t.Model();
+    const std::vector<LmvPoint> lips = ShiftedLips(t);
+    LmvMask m{};
+    ASSERT_EQ(PmrRegion_LipMaskFromTemplate(pool.get(), lips.data(), &m, &model), 0);
+    EXPECT_EQ(MaskAt(m, 260, 300 + 20), 200);  // upper lip
+    EXPECT_EQ(MaskAt(m, 260, 300 + 45), 200);  // lower lip
+    EXPECT_EQ(MaskAt(m, 260, 300 + 32), 0);    // opening
+    EXPECT_EQ(MaskAt(m, 230, 300 + 32), 0);
+    EXPECT_EQ(MaskAt(m, 201, 300 + 5), 0);     // outside
+    // The earlier form agrees except where a half's restored disc (diameter
+    // t4 t5) reaches across the inner line, and there by a rounding step.
+    PmrPlane plane{t.pixels.data(), t.width, t.width, t.height};
+    LmvMask d{};
+    ASSERT_EQ(PmrRegion_WarpLipTemplateDirect(pool.get(), lips.data(), &d, &plane, t.anchors.data()), 0);
+    ASSERT_EQ(d.left, m.left);
+    ASSERT_EQ(d.bottom, m.bottom);
+    int diffs = 0;
+    for (int32_t y = m.top; y < m.bottom; ++y)
+        for (int32_t x = m.left; x < m.right; ++x)
+            if (MaskAt(m, x, y) != MaskAt(d, x, y)) {
+                ++diffs;
+                EXPECT_LE(std::abs(x - 260), 4) << x << "," << y;
+                EXPECT_LE(std::abs(y - 332), 4) << x << "," << y;
+                EXPECT_LE(std::abs(MaskAt(m, x, y) - MaskAt(d, x, y)), 2) << x << "," << y;
+            }
+    EXPECT_LE(diffs, 8);
+    PmrMask_Free(pool.get(), &d);
+    PmrMask_Free(pool.get(), &m);
+    EXPECT_EQ(PmrRegion_LipMaskFromTemplate(pool.get(), lips.data(), &m, nullptr), -1506);
+    model.anchorCount = 5;
+    EXPECT_EQ(PmrRegion_LipMaskFromTemplate(pool.get(), lips.data(), &m, &model), -1202);
+    model = t.Model();
+    model.format = 0x10100012u;
+    EXPECT_EQ(PmrRegion_LipMaskFromTemplate(pool.get(), lips.data(), &m, &model), -1502);
+    EXPECT_TRUE(pool.Whole());
+}
+
+TEST(LipMask, ModesFallbackAndCache) {
+    GrayTemplate t = ternavo_test::LipShapeTemplate();
+    const std::vector<LmvPoint> lips = ShiftedLips(t);
+    for (int variant = 0; variant < 3; ++variant) {  // template, fallback, adaptive fallback
+        Engine en;
+        LmvMask out{};
+        EXPECT_EQ(PMR_GetLipMask(en.e, &out), -1203);
+        en.SetLip6(lips.data());
+        if (variant == 0) en.e->lip.lipShapeModel = t.Model();
+        if (variant == 2) en.e->adaptiveLipMask = 1;
+        if (variant == 2) {
+            EXPECT_EQ(PMR_GetLipMask(en.e, &out), -2);  // no input image
+            EXPECT_EQ(out.data, nullptr);
+            continue;
+        }
+        ASSERT_EQ(PMR_GetLipMask(en.e, &out), 0);
+        EXPECT_GT(MaskAt(out, 260, 300 + 18), 100) << variant;
+        EXPECT_LT(MaskAt(out, 260, 300 + 32), 100) << variant;
+        EXPECT_EQ(MaskAt(out, 200, 300 + 2), 0) << variant;
+        if (variant == 1) {
+            // The box-feathered contour mask of lip6.
+            LmvPointGroup o{}, i{};
+            ASSERT_EQ(PmrCurve_LipCurvesFixed(en.e, &o, &i), 0);
+            LmvMask c{};
+            ASSERT_EQ(PmrRegion_LipMaskFromCurves(en.pool.get(), &o, &i, 32768, &c), 0);
+            const int32_t r = pmr_region::LipRadius(c.right - c.left, c.bottom - c.top);
+            ASSERT_EQ(PmrMask_BoxBlur(en.pool.get(), c.data, c.pitch, 16, c.data, c.pitch, 16, c.right - c.left,
+                                      c.bottom - c.top, 2 * r), 0);
+            for (int32_t y = c.top; y < c.bottom; ++y)
+                for (int32_t x = c.left; x < c.right; ++x) ASSERT_EQ(MaskAt(out, x, y), MaskAt(c, x, y));
+            PmrMask_Free(en.pool.get(), &c);
+        }
+        FailAllocationAt(0);
+        LmvMask again{};
+        ASSERT_EQ(PMR_GetLipMask(en.e, &again), 0);
+        EXPECT_EQ(AllocationCount(), 0);
+        EXPECT_EQ(again.data, out.data);
+        LmvMask plain{};
+        ASSERT_EQ(PMR_GetPlainLipMask(en.e, &plain), 0);
+        EXPECT_EQ(MaskAt(plain, 260, 300 + 20), variant == 0 ? 200 : 255);
+    }
+    // Mode 3 from fourteen points: feathered ring, opening cut unless adaptive.
+}
+
+// Every allocation failing in turn: 0 or -201, and after -201 nothing cached.
+TEST(RegionMasks, FailureSweeps) {
+    GrayTemplate eye = ternavo_test::EyeAreaTemplate();
+    GrayTemplate lip = ternavo_test::LipShapeTemplate();
+    const std::vector<LmvPoint> lips = ShiftedLips(lip);
+    for (int what = 0; what < 3; ++what) {
+        for (int64_t k = 1;; ++k) {
+            Engine en;
+            en.SetEyes(kLeftEye, kRightEye);
+            en.SetLip6(lips.data());
+            en.e->eyeAreaTemplate = eye.Model();
+            if (what == 1) en.e->lip.lipShapeModel = lip.Model();
+            LmvMask a{}, b{};
+            int32_t status;
+            {
+                FailureScope fail(k);
+                status = what == 0 ? PMR_GetEyeMasks(en.e, &a, &b) : PMR_GetLipMask(en.e, &a);
+            }
+            ASSERT_TRUE(status == 0 || status == LMV_ERR_NO_MEMORY) << what << " k " << k << " " << status;
+            if (status == 0) break;
+            if (what == 0) {
+                EXPECT_EQ(en.e->eyeMask[1].data, nullptr);
+            } else {
+                EXPECT_EQ(en.e->lipMask.data, nullptr);
+                EXPECT_EQ(a.data, nullptr);
+            }
+        }
+    }
+}
+
+}  // namespace

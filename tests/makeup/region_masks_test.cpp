@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -11,8 +13,13 @@
 #include "makeup/toolkit/pmr_convert.h"
 #include "makeup/toolkit/pmr_image.h"
 #include "makeup/toolkit/pmr_mask_ops.h"
+#include "engine/image_records.h"
+#include "tests/support/face_painter.h"
 #include "tests/support/failure_hook.h"
+#include "tests/support/images.h"
+#include "tests/support/keypoint_file.h"
 #include "tests/support/makeup_templates.h"
+#include "tests/support/model_stream.h"
 #include "tests/support/pool_inspector.h"
 
 using ternavo_test::AllocationCount;
@@ -413,18 +420,294 @@ TEST(LipMask, ModesFallbackAndCache) {
     // Mode 3 from fourteen points: feathered ring, opening cut unless adaptive.
 }
 
+// Fourteen lip points around (300, 300): outer ellipse 60 x 25, inner 40 x 6.
+void Lip14(LmvPoint out[14]) {
+    const double a[7] = {180, 150, 120, 90, 60, 30, 0};
+    for (int k = 0; k < 7; ++k) {
+        const double r = a[k] * 3.14159265358979 / 180;
+        out[k] = LmvPoint{300 + static_cast<int32_t>(std::lround(60 * std::cos(r))),
+                          300 - static_cast<int32_t>(std::lround(25 * std::sin(r)))};
+    }
+    for (int k = 0; k < 7; ++k) {
+        const double r = (180 + a[k]) * 3.14159265358979 / 180;
+        out[7 + k] = LmvPoint{300 + static_cast<int32_t>(std::lround(40 * std::cos(r))),
+                              300 - static_cast<int32_t>(std::lround(6 * std::sin(r)))};
+    }
+}
+
+// A 3-byte YCbCr image whose pixels alternate between two ratios.
+struct TwoColourImage {
+    std::vector<uint8_t> px;
+    PmrImage img{};
+    TwoColourImage(int32_t w, int32_t h) : px(static_cast<size_t>(w * h * 3)) {
+        img.format = 0x200013u;
+        img.width = w, img.height = h, img.plane[0] = px.data(), img.pitch[0] = 3 * w;
+        const uint32_t c[2] = {PmrConv_RGBToYCbCr(0xC04040), PmrConv_RGBToYCbCr(0xC08080)};
+        for (int32_t y = 0; y < h; ++y)
+            for (int32_t x = 0; x < w; ++x) PmrImg_PutPixel(&img, x, y, c[(x + y) & 1]);
+    }
+};
+
+TEST(LipMask, Mode3FeatheredAndAdaptiveKeepsTheOpening) {
+    TwoColourImage pic(640, 480);
+    for (int adaptive = 0; adaptive < 2; ++adaptive) {
+        Engine en;
+        Lip14(en.e->geometry.lip14);
+        en.e->geometry.lipMode = 3;
+        en.e->adaptiveLipMask = adaptive;
+        en.e->input = &pic.img;
+        LmvMask m{};
+        ASSERT_EQ(PMR_GetLipMask(en.e, &m), 0);
+        EXPECT_EQ(MaskAt(m, 300, 300) > 0, adaptive == 1) << adaptive;  // centre of the opening
+        EXPECT_GT(MaskAt(m, 300, 286), 0);                                // upper lip
+        EXPECT_EQ(MaskAt(m, 300, 260), 0);
+        en.e->input = nullptr;
+    }
+}
+
+TEST(EyeMasks, SyntheticFaceMirrors) {
+    const ternavo_test::SyntheticFace face = ternavo_test::LoadSyntheticFace();
+    Engine en;
+    ASSERT_EQ(PMR_SetInputFaceOutline(en.e, face.points.data(), 95), 0);
+    GrayTemplate t = ternavo_test::EyeAreaTemplate();
+    en.e->eyeAreaTemplate = t.Model();
+    LmvMask l{}, r{};
+    ASSERT_EQ(PMR_GetEyeMasks(en.e, &l, &r), 0);
+    const LmvPoint *le = en.e->geometry.eyes[0], *re = en.e->geometry.eyes[1];
+    const int32_t axis2 = le[0].x + re[2].x;  // twice the mirror axis
+    EXPECT_NEAR(l.left + r.right - 1, axis2, 1);
+    EXPECT_NEAR(l.right - 1 + r.left, axis2, 1);
+    EXPECT_EQ(l.top, r.top);
+    EXPECT_EQ(l.bottom, r.bottom);
+}
+
+TEST(GlossMask, EdgeCasesAndThresholds) {
+    TestPool pool(1 << 23);
+    GrayTemplate g = ternavo_test::LipGlossTemplate();
+    PmrModel model = g.Model();
+    TwoColourImage pic(640, 480);
+    for (int32_t y = 0; y < 480; ++y)
+        for (int32_t x = 0; x < 640; ++x) PmrImg_PutPixel(&pic.img, x, y, ((static_cast<uint32_t>(x * 3 + y) & 255) << 16) | 0x8080);
+    const LmvPoint a[6] = {{240, 300}, {300, 280}, {360, 300}, {300, 320}, {300, 297}, {300, 303}};
+    LmvMask lip{};
+    LmvRect r{230, 270, 370, 330};
+    ASSERT_EQ(PmrMask_Alloc(pool.get(), &lip, &r), 0);
+    PmrMask_Fill(&lip, 200);
+    LmvMask out{reinterpret_cast<uint8_t *>(8), 4, 1, 1, 2, 2};
+    EXPECT_EQ(PmrRegion_GlossMask(pool.get(), &pic.img, a, &lip, 256, nullptr, &out), 0);
+    EXPECT_EQ(out.data, nullptr);
+    model.anchorCount = 5;
+    EXPECT_EQ(PmrRegion_GlossMask(pool.get(), &pic.img, a, &lip, 256, &model, &out), -1202);
+    model = g.Model();
+    model.format = 0x10100012u;
+    EXPECT_EQ(PmrRegion_GlossMask(pool.get(), &pic.img, a, &lip, 256, &model, &out), -1502);
+    model = g.Model();
+    ASSERT_EQ(PmrRegion_GlossMask(pool.get(), &pic.img, a, &lip, 256, &model, &out), 0);
+    ASSERT_NE(out.data, nullptr);
+    EXPECT_EQ(out.left, lip.left);
+    EXPECT_EQ(out.bottom, lip.bottom);
+    int32_t lit = 0;
+    for (int32_t y = out.top; y < out.bottom; ++y)
+        for (int32_t x = out.left; x < out.right; ++x) lit += MaskAt(out, x, y) > 0;
+    EXPECT_GT(lit, 0);
+    PmrMask_Free(pool.get(), &out);
+    // A lip mask wholly off the image: the copy of it.
+    LmvMask off = lip;
+    off.left -= 1000, off.right -= 1000;
+    ASSERT_EQ(PmrRegion_GlossMask(pool.get(), &pic.img, a, &off, 256, &model, &out), 0);
+    EXPECT_EQ(MaskAt(out, off.left + 3, off.top + 3), 200);
+    PmrMask_Free(pool.get(), &out);
+    // Empty lip rectangle: 0, nothing made.
+    LmvMask none{};
+    EXPECT_EQ(PmrRegion_GlossMask(pool.get(), &pic.img, a, &none, 256, &model, &out), 0);
+    EXPECT_EQ(out.data, nullptr);
+    for (int64_t k = 1;; ++k) {
+        int32_t status;
+        {
+            FailureScope fail(k);
+            status = PmrRegion_GlossMask(pool.get(), &pic.img, a, &lip, 256, &model, &out);
+        }
+        ASSERT_TRUE(status == 0 || status == LMV_ERR_NO_MEMORY) << k;
+        if (status == 0) break;
+        EXPECT_EQ(out.data, nullptr);
+    }
+    PmrMask_Free(pool.get(), &out);
+    PmrMask_Free(pool.get(), &lip);
+    EXPECT_TRUE(pool.Whole());
+
+    // Thresholds: 64 pixels of 1..64 at level 256 -> 1/8 above hi, 1/64 at top.
+    uint32_t hist[256] = {};
+    for (int v = 1; v <= 64; ++v) hist[v] = 1;
+    int32_t hi = 0, top = 0;
+    PmrRegion_GlossThresholds(hist, 64, 256, &hi, &top);
+    EXPECT_EQ(hi, 57);
+    EXPECT_EQ(top, 64);
+    uint32_t one[256] = {};
+    one[100] = 1;
+    PmrRegion_GlossThresholds(one, 1, 256, &hi, &top);
+    EXPECT_EQ(hi, 100);
+    EXPECT_EQ(top, 101);
+    PmrRegion_GlossThresholds(hist, 64, 100000, &hi, &top);  // level clamped
+    EXPECT_EQ(hi, 57);
+}
+
+TEST(GlossMask, DropEnclosedDark) {
+    // 7 x 5: the border goes to 0; (2, 2) of 1 sees 0 left and right -> 0;
+    // (4, 2) of 1 is shut in above and below by values >= mean -> lip value.
+    std::vector<uint8_t> px = {9, 9, 9, 9, 9, 9, 9,
+                               9, 9, 9, 9, 90, 9, 9,
+                               9, 1, 1, 9, 1, 90, 9,
+                               9, 9, 9, 9, 90, 9, 9,
+                               9, 9, 9, 9, 9, 9, 9};
+    px[2 * 7 + 1] = 50;
+    LmvMask m{px.data(), 7, 0, 0, 7, 5};
+    std::vector<uint8_t> lp(35, 77);
+    LmvMask lip{lp.data(), 7, 0, 0, 7, 5};
+    PmrRegion_DropEnclosedDark(&m, &lip, 60);
+    EXPECT_EQ(px[0], 0);
+    EXPECT_EQ(px[2 * 7 + 2], 0);   // left walk over 50 and right walk over 9 reach the border 0s
+    // (4, 2): only its left walk reaches a 0, the one (2, 2) just became.
+    EXPECT_EQ(px[2 * 7 + 4], 77);
+    EXPECT_EQ(px[1 * 7 + 4], 90);
+}
+
+TEST(GlossMask, OddTemplateHeightLeavesTheLastRowOut) {
+    TestPool pool(1 << 22);
+    std::vector<uint8_t> px(16 * 9, 0);
+    for (int32_t x = 0; x < 16; ++x) px[8 * 16 + static_cast<size_t>(x)] = 255;  // only the last row lit
+    const PmrPlane plane{px.data(), 16, 16, 9};
+    const LmvPoint t[6] = {{0, 4}, {8, 0}, {15, 4}, {8, 8}, {8, 3}, {8, 5}};
+    const LmvPoint a[6] = {{100, 104}, {108, 100}, {115, 104}, {108, 108}, {108, 103}, {108, 105}};
+    LmvMask m{};
+    ASSERT_EQ(PmrRegion_GlossTemplateWarp(pool.get(), a, &m, &plane, t), 0);
+    for (int32_t y = m.top; y < m.bottom; ++y)
+        for (int32_t x = m.left; x < m.right; ++x) ASSERT_EQ(MaskAt(m, x, y), 0);
+    PmrMask_Free(pool.get(), &m);
+    EXPECT_TRUE(pool.Whole());
+}
+
+// Points inside the polygon (even-odd rule at pixel centres).
+bool Inside(const std::vector<LmvPoint> &poly, int32_t x, int32_t y) {
+    bool in = false;
+    for (size_t i = 0, j = poly.size() - 1; i < poly.size(); j = i++) {
+        const double xi = poly[i].x, yi = poly[i].y, xj = poly[j].x, yj = poly[j].y;
+        if ((yi > y) != (yj > y) && x < (xj - xi) * (y - yi) / (yj - yi) + xi) in = !in;
+    }
+    return in;
+}
+
+double DistanceTo(const std::vector<LmvPoint> &poly, int32_t x, int32_t y) {
+    double best = 1e30;
+    for (size_t i = 0, j = poly.size() - 1; i < poly.size(); j = i++) {
+        const double ax = poly[j].x, ay = poly[j].y, bx = poly[i].x, by = poly[i].y;
+        const double dx = bx - ax, dy = by - ay, len = dx * dx + dy * dy;
+        double t = len > 0 ? ((x - ax) * dx + (y - ay) * dy) / len : 0;
+        t = t < 0 ? 0 : (t > 1 ? 1 : t);
+        best = std::min(best, std::hypot(x - (ax + t * dx), y - (ay + t * dy)));
+    }
+    return best;
+}
+
+ternavo_test::Yuv444 Enlarged(const ternavo_test::Yuv444 &pic, int k) {
+    ternavo_test::Yuv444 out(pic.width * k, pic.height * k);
+    for (int y = 0; y < out.height; ++y)
+        for (int x = 0; x < out.width; ++x) out.Set(x, y, pic.At(x / k, y / k));
+    return out;
+}
+
+// At the portrait's own size its upper lip is 2-3 px thick, thinner than the
+// box of side 4 the feathering uses: the coverage is checked at x4, where the
+// lips are about 176 x 68 px; the outside and the eyes at every scale.
+class Portrait : public ::testing::TestWithParam<int> {};
+
+TEST_P(Portrait, LipAndEyeMasksCoverTheirPolygons) {
+    const int k = GetParam();
+    const ternavo_test::Yuv444 pic = Enlarged(ternavo_test::ReadPpm(ternavo_test::TestDataPath("portrait.ppm")), k);
+    const std::vector<ternavo_test::FixtureFace> faces =
+        ternavo_test::ReadKeyPointFile(ternavo_test::TestDataPath("portrait.95.txt"));
+    ASSERT_FALSE(faces.empty());
+    ternavo_test::HostImage host = ternavo_test::Pack(pic, LMV_FMT_I420);
+    PmrImage image;
+    _ConvertImageForPmr(&image, host.get());
+    std::vector<LmvPoint> p = faces[0].points;
+    for (LmvPoint &q : p) q = LmvPoint{q.x * k, q.y * k};
+    GrayTemplate eye = ternavo_test::EyeAreaTemplate(), lip = ternavo_test::LipShapeTemplate();
+    std::vector<LmvPoint> outerPoly(p.begin() + 75, p.begin() + 87), innerPoly(p.begin() + 87, p.begin() + 95);
+    for (int variant = 0; variant < 3; ++variant) {  // mode 2, mode 2 without the lip template, mode 3
+        Engine en;
+        ternavo_test::ModelStream stream;
+        stream.Add(eye.Record());
+        if (variant == 0) stream.Add(lip.Record());
+        ASSERT_EQ(PMR_SetInputImage(en.e, &image), 0);
+        ASSERT_EQ(PMR_EnableAdaptiveLipMask(en.e, 0), 0);
+        ASSERT_EQ(PMR_SetModelData(en.e, stream.bytes().data(), static_cast<int32_t>(stream.bytes().size())), 0);
+        ASSERT_EQ(PMR_SetInputFaceOutline(en.e, p.data(), 95), 0);
+        std::vector<LmvPoint> up, low;
+        if (variant < 2) {
+            for (int i : {75, 78, 81, 84}) up.push_back(p[static_cast<size_t>(i)]);
+            for (int i : {89, 93}) low.push_back(p[static_cast<size_t>(i)]);
+        } else {
+            for (int i : {75, 77, 78, 79, 81, 83, 85}) up.push_back(p[static_cast<size_t>(i)]);
+            for (int i : {87, 88, 89, 90, 91, 92, 94}) low.push_back(p[static_cast<size_t>(i)]);
+        }
+        LmvPointGroup gu{up.data(), static_cast<int32_t>(up.size())}, gl{low.data(), static_cast<int32_t>(low.size())};
+        ASSERT_EQ(PMR_SetLipKeyPts(en.e, &gu, &gl, variant < 2 ? 2 : 3), 0);
+        LmvMask m{};
+        ASSERT_EQ(PMR_GetLipMask(en.e, &m), 0) << variant;
+        const int32_t r = pmr_region::LipRadius(m.right - m.left, m.bottom - m.top);
+        int64_t between = 0, strong = 0;
+        for (int32_t y = m.top - 40; y < m.bottom + 40; ++y)
+            for (int32_t x = m.left - 40; x < m.right + 40; ++x) {
+                if (Inside(outerPoly, x, y) && !Inside(innerPoly, x, y)) {
+                    ++between;
+                    strong += MaskAt(m, x, y) >= 128;
+                } else if (!Inside(outerPoly, x, y) && DistanceTo(outerPoly, x, y) > 2 * r + 8) {
+                    ASSERT_EQ(MaskAt(m, x, y), 0) << variant << " at " << x << "," << y;
+                }
+            }
+        // The six-point contour cannot follow the cupid's bow (its outer curve
+        // passes through the top point alone): measured 64-67 %.
+        if (k == 4) {
+            EXPECT_GE(strong * 100, between * (variant == 1 ? 60 : 75)) << variant << ": " << strong << " of " << between;
+        }
+
+        LmvMask le{}, re{};
+        ASSERT_EQ(PMR_GetEyeMasks(en.e, &le, &re), 0);
+        for (int side = 0; side < 2; ++side) {
+            const LmvMask &em = side == 0 ? le : re;
+            std::vector<LmvPoint> quad(en.e->geometry.eyes[side], en.e->geometry.eyes[side] + 4);
+            int64_t inside = 0, lit = 0;
+            for (int32_t y = em.top; y < em.bottom; ++y)
+                for (int32_t x = em.left; x < em.right; ++x)
+                    if (Inside(quad, x, y) && DistanceTo(quad, x, y) >= 1) ++inside, lit += MaskAt(em, x, y) > 0;
+            EXPECT_GT(inside, 0);
+            EXPECT_EQ(lit, inside) << "eye " << side;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Scales, Portrait, ::testing::Values(1, 2, 4));
 // Every allocation failing in turn: 0 or -201, and after -201 nothing cached.
 TEST(RegionMasks, FailureSweeps) {
     GrayTemplate eye = ternavo_test::EyeAreaTemplate();
     GrayTemplate lip = ternavo_test::LipShapeTemplate();
     const std::vector<LmvPoint> lips = ShiftedLips(lip);
-    for (int what = 0; what < 3; ++what) {
+    TwoColourImage pic(640, 480);
+    // Eyes; lips: template, fallback, template adaptive, fallback adaptive,
+    // mode 3, mode 3 adaptive.
+    for (int what = 0; what < 7; ++what) {
         for (int64_t k = 1;; ++k) {
             Engine en;
             en.SetEyes(kLeftEye, kRightEye);
             en.SetLip6(lips.data());
             en.e->eyeAreaTemplate = eye.Model();
-            if (what == 1) en.e->lip.lipShapeModel = lip.Model();
+            if (what == 1 || what == 3) en.e->lip.lipShapeModel = lip.Model();
+            if (what >= 5) {
+                Lip14(en.e->geometry.lip14);
+                en.e->geometry.lipMode = 3;
+            }
+            en.e->adaptiveLipMask = what == 3 || what == 4 || what == 6;
+            en.e->input = &pic.img;
             LmvMask a{}, b{};
             int32_t status;
             {
@@ -435,12 +718,34 @@ TEST(RegionMasks, FailureSweeps) {
             if (status == 0) break;
             if (what == 0) {
                 EXPECT_EQ(en.e->eyeMask[1].data, nullptr);
+                EXPECT_EQ(b.data, nullptr);
             } else {
                 EXPECT_EQ(en.e->lipMask.data, nullptr);
                 EXPECT_EQ(a.data, nullptr);
             }
+            en.e->input = nullptr;
         }
     }
+}
+
+
+TEST(LipMask, MovingOneLipPointRebuilds) {
+    GrayTemplate t = ternavo_test::LipShapeTemplate();
+    std::vector<LmvPoint> lips = ShiftedLips(t);
+    Engine en;
+    en.e->lip.lipShapeModel = t.Model();
+    LmvPointGroup up{lips.data(), 4}, low{lips.data() + 4, 2};
+    ASSERT_EQ(PMR_SetLipKeyPts(en.e, &up, &low, 2), 0);
+    LmvMask first{}, second{};
+    ASSERT_EQ(PMR_GetLipMask(en.e, &first), 0);
+    ASSERT_EQ(PMR_SetLipKeyPts(en.e, &up, &low, 2), 0);  // same points: kept
+    ASSERT_EQ(PMR_GetLipMask(en.e, &second), 0);
+    EXPECT_EQ(second.data, first.data);
+    lips[3].y += 6;  // lower lip bottom
+    ASSERT_EQ(PMR_SetLipKeyPts(en.e, &up, &low, 2), 0);
+    EXPECT_EQ(en.e->lipMask.data, nullptr);
+    ASSERT_EQ(PMR_GetLipMask(en.e, &second), 0);
+    EXPECT_GT(second.bottom, first.bottom);
 }
 
 }  // namespace

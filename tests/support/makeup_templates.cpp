@@ -45,11 +45,26 @@ GrayTemplate LipShapeTemplate() {
         if (s < 0) continue;
         for (int32_t y = 0; y < 64; ++y) {
             const double d = std::fabs(y - 32.0);
-            if (d > 22.0 * std::sqrt(s)) continue;
+            if (d > 22.0 * s) continue;
             t.at(x, y) = d < 4.0 * s - 0.5 ? 0 : 200;
         }
     }
     t.anchors = {{4, 32}, {60, 10}, {115, 32}, {60, 54}, {60, 28}, {60, 36}};
+    return t;
+}
+
+GrayTemplate LipGlossTemplate() {
+    GrayTemplate t;
+    t.type = 15;
+    t.width = 120;
+    t.height = 64;
+    t.pixels.assign(120 * 64, 0);
+    const int32_t blobs[3][2] = {{45, 20}, {75, 20}, {60, 44}};
+    for (const auto &b : blobs)
+        for (int32_t y = 0; y < 64; ++y)
+            for (int32_t x = 0; x < 120; ++x)
+                if ((x - b[0]) * (x - b[0]) + (y - b[1]) * (y - b[1]) <= 64) t.at(x, y) = 255;
+    t.anchors = {{10, 32}, {60, 12}, {110, 32}, {60, 52}, {60, 29}, {60, 35}};
     return t;
 }
 

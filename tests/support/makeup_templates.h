@@ -30,5 +30,8 @@ GrayTemplate EyeAreaTemplate();
 // (115, 32), the opening between them 0 (rows 29..35 at the centre column);
 // anchors corner, top, corner, bottom, inner upper, inner lower.
 GrayTemplate LipShapeTemplate();
+// Type 15, 120 x 64: three highlight discs of 255 (radius 8 at (45, 20),
+// (75, 20), (60, 44)) on 0; anchors inside the picture, in the lip roles.
+GrayTemplate LipGlossTemplate();
 
 }  // namespace ternavo_test

@@ -15,16 +15,6 @@ using pmr_region::At;
 using pmr_region::Cross;
 using pmr_region::MaskGuard;
 
-int32_t pmr_region::CopyTemplatePlane(MemPool *mem, const PmrModel *model, LmvMask *out) {
-    *out = LmvMask{};
-    const int64_t bytes = PmrImg_BlockBytes(model->pitch[0], model->height);
-    uint8_t *data = bytes < 0 ? nullptr : static_cast<uint8_t *>(Mem_Alloc(mem, static_cast<uint32_t>(bytes)));
-    if (data == nullptr) return LMV_ERR_NO_MEMORY;
-    memcpy(data, model->plane[0], static_cast<size_t>(bytes));
-    *out = LmvMask{data, model->pitch[0], 0, 0, model->width, model->height};
-    return 0;
-}
-
 namespace {
 
 int32_t CheckEyeTemplate(const PmrModel *t) {

@@ -214,13 +214,11 @@ int32_t PmrRegion_GlossMask(MemPool *mem, const PmrImage *image, const LmvPoint 
     if (image == nullptr || anchors == nullptr || lipMask == nullptr || tmpl->plane[0] == nullptr) return LMV_ERR_INVALID_PARAM;
     if (PmrRect_IsEmpty(pmr_region::RectOf(*lipMask))) return 0;
     if (lipMask->data == nullptr) return LMV_ERR_INVALID_PARAM;
-    LmvMask copy;
-    if (pmr_region::CopyTemplatePlane(mem, tmpl, &copy) != 0) return LMV_ERR_NO_MEMORY;
-    MaskGuard copyGuard(mem, &copy);
-    LmvPoint t[6];
-    for (int32_t i = 0; i < 6; ++i) t[i] = PmrModel_Anchor(tmpl, i);
-    const PmrPlane plane{copy.data, copy.pitch, tmpl->width, tmpl->height};
-    const int32_t status = Gloss(mem, image, anchors, lipMask, pmr_region::Clamp(level, 0, 256), &plane, t, out);
+    pmr_region::TemplateCopy copy;
+    if (pmr_region::CopySixAnchorTemplate(mem, tmpl, &copy) != 0) return LMV_ERR_NO_MEMORY;
+    MaskGuard copyGuard(mem, &copy.mask);
+    const int32_t status =
+        Gloss(mem, image, anchors, lipMask, pmr_region::Clamp(level, 0, 256), &copy.plane, copy.anchors, out);
     // A partial highlight is no use to the caller.
     if (status != 0) PmrMask_Free(mem, out);
     return status;

@@ -263,11 +263,8 @@ int32_t PmrRegion_LipMaskFromTemplate(MemPool *mem, const LmvPoint lips[6], LmvM
         return PMR_ERR_NO_MODEL;
     if (tmpl->anchorCount != 6) return PMR_ERR_BAD_POINT_COUNT;
     if (!PmrFmt_IsMaskTemplate(tmpl->format)) return PMR_ERR_NOT_MASK_TEMPLATE;
-    LmvMask copy;
-    if (pmr_region::CopyTemplatePlane(mem, tmpl, &copy) != 0) return LMV_ERR_NO_MEMORY;
-    MaskGuard guard(mem, &copy);
-    LmvPoint anchors[6];
-    for (int32_t i = 0; i < 6; ++i) anchors[i] = PmrModel_Anchor(tmpl, i);
-    const PmrPlane plane{copy.data, copy.pitch, tmpl->width, tmpl->height};
-    return PmrRegion_WarpLipTemplate(mem, lips, out, &plane, anchors);
+    pmr_region::TemplateCopy copy;
+    if (pmr_region::CopySixAnchorTemplate(mem, tmpl, &copy) != 0) return LMV_ERR_NO_MEMORY;
+    MaskGuard guard(mem, &copy.mask);
+    return PmrRegion_WarpLipTemplate(mem, lips, out, &copy.plane, copy.anchors);
 }

@@ -49,6 +49,15 @@ inline int32_t LipRadius(int64_t w, int64_t h) { return Clamp(ISqrtOfSum(w, h) /
 // stored in the model (its own pitch). 0 or -201 (mask left empty).
 int32_t CopyTemplatePlane(MemPool *mem, const PmrModel *model, LmvMask *out);
 
+// A private copy of a six-anchor template: its first plane and its anchors.
+struct TemplateCopy {
+    LmvMask mask{};
+    PmrPlane plane{};
+    LmvPoint anchors[6]{};
+};
+// The model holds at least six anchors. 0 or -201 (mask left empty).
+int32_t CopySixAnchorTemplate(MemPool *mem, const PmrModel *model, TemplateCopy *out);
+
 // (b - a) x (c - a): positive when c lies to the right of a -> b on screen.
 inline int64_t Cross(LmvPoint a, LmvPoint b, LmvPoint c) {
     return (int64_t{b.x} - a.x) * (int64_t{c.y} - a.y) - (int64_t{b.y} - a.y) * (int64_t{c.x} - a.x);

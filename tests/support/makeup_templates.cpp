@@ -23,6 +23,19 @@ ModelRecord GrayTemplate::Record() const {
     return r;
 }
 
+namespace {
+
+GrayTemplate Blank(uint32_t type, int32_t width, int32_t height) {
+    GrayTemplate t;
+    t.type = type;
+    t.width = width;
+    t.height = height;
+    t.pixels.assign(static_cast<size_t>(width) * static_cast<size_t>(height), 0);
+    return t;
+}
+
+}  // namespace
+
 GrayTemplate EyeAreaTemplate() {
     const ModelRecord r = EyeAreaRecord();
     GrayTemplate t;
@@ -35,11 +48,7 @@ GrayTemplate EyeAreaTemplate() {
 }
 
 GrayTemplate LipShapeTemplate() {
-    GrayTemplate t;
-    t.type = 10;
-    t.width = 120;
-    t.height = 64;
-    t.pixels.assign(120 * 64, 0);
+    GrayTemplate t = Blank(10, 120, 64);
     for (int32_t x = 4; x <= 115; ++x) {
         const double u = (x - 59.5) / 56.0, s = 1.0 - u * u;
         if (s < 0) continue;
@@ -54,11 +63,7 @@ GrayTemplate LipShapeTemplate() {
 }
 
 GrayTemplate LipGlossTemplate() {
-    GrayTemplate t;
-    t.type = 15;
-    t.width = 120;
-    t.height = 64;
-    t.pixels.assign(120 * 64, 0);
+    GrayTemplate t = Blank(15, 120, 64);
     const int32_t blobs[3][2] = {{45, 20}, {75, 20}, {60, 44}};
     for (const auto &b : blobs)
         for (int32_t y = 0; y < 64; ++y)

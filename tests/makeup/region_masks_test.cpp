@@ -59,6 +59,10 @@ TEST(SeedFill, TurnsTheReachedRegionAndItsBorder) {
         v = p.view();
         EXPECT_EQ(PmrMask_SeedFill(pool.get(), &v, 0, 0), LMV_ERR_NO_MEMORY);
     }
+    // Wider than 16-bit stack coordinates: refused before anything is touched.
+    uint8_t byte = 0;
+    PmrPlane wide{&byte, 65536, 65536, 1};
+    EXPECT_EQ(PmrMask_SeedFill(pool.get(), &wide, 0, 0), LMV_ERR_NO_MEMORY);
     EXPECT_TRUE(pool.Whole());
 }
 
@@ -416,6 +420,13 @@ TEST(LipMask, ModesFallbackAndCache) {
         LmvMask plain{};
         ASSERT_EQ(PMR_GetPlainLipMask(en.e, &plain), 0);
         EXPECT_EQ(MaskAt(plain, 260, 300 + 20), variant == 0 ? 200 : 255);
+        if (variant == 0) {
+            // A gray template with five anchors is refused, not bypassed.
+            PmrMask_Free(en.pool.get(), &en.e->lipMask);
+            en.e->lip.lipShapeModel.anchorCount = 5;
+            EXPECT_EQ(PMR_GetLipMask(en.e, &out), -1202);
+            EXPECT_EQ(out.data, nullptr);
+        }
     }
     // Mode 3 from fourteen points: feathered ring, opening cut unless adaptive.
 }

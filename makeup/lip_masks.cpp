@@ -14,46 +14,51 @@
 using pmr_region::At;
 using pmr_region::MaskGuard;
 
+// The pixels reached are those joined to the seed by steps to a neighbour
+// whose value is at least the current one (an unvisited pixel still holds
+// its first value when tested), whatever the visiting order; each gets
+// 255 - v. So each pixel is queued once, marked when pushed: at most w*h
+// entries, below the 4wh - 4 at which the depth-first form stops pushing,
+// a bound it never reaches either (at most 1 + 3 entries per visit).
 int32_t PmrMask_SeedFill(MemPool *mem, PmrPlane *plane, uint16_t x, uint16_t y) {
     const int32_t w = plane->width, h = plane->height;
     if (w < 1 || h < 1 || x >= w || y >= h) return 0;
     // Stack coordinates are 16-bit.
     if (w > 65535 || h > 65535) return LMV_ERR_NO_MEMORY;
-    const size_t room = 4 * static_cast<size_t>(w) * static_cast<size_t>(h);
-    // The visited map has a frame of visited cells, so neighbours need no
-    // bounds test: a cell outside the plane is never pushed.
+    const size_t pixels = static_cast<size_t>(w) * static_cast<size_t>(h);
+    // The mark map has a frame of marked cells, so neighbours need no bounds
+    // test: a cell outside the plane is never pushed.
     const size_t vw = static_cast<size_t>(w) + 2, cells = vw * (static_cast<size_t>(h) + 2);
-    uint16_t *stack = Mem_AllocArray<uint16_t>(mem, 2 * room);
+    uint16_t *stack = Mem_AllocArray<uint16_t>(mem, 2 * pixels);
     MemGuard<uint16_t> stackGuard(mem, stack);
-    uint8_t *visited = Mem_AllocArray<uint8_t>(mem, cells);
-    MemGuard<uint8_t> visitedGuard(mem, visited);
-    if (stack == nullptr || visited == nullptr) return LMV_ERR_NO_MEMORY;
-    memset(visited, 1, vw);
-    memset(visited + cells - vw, 1, vw);
+    uint8_t *marked = Mem_AllocArray<uint8_t>(mem, cells);
+    MemGuard<uint8_t> markedGuard(mem, marked);
+    if (stack == nullptr || marked == nullptr) return LMV_ERR_NO_MEMORY;
+    memset(marked, 1, vw);
+    memset(marked + cells - vw, 1, vw);
     for (size_t r = 1; r <= static_cast<size_t>(h); ++r) {
-        visited[r * vw] = 1;
-        memset(visited + r * vw + 1, 0, static_cast<size_t>(w));
-        visited[r * vw + vw - 1] = 1;
+        marked[r * vw] = 1;
+        memset(marked + r * vw + 1, 0, static_cast<size_t>(w));
+        marked[r * vw + vw - 1] = 1;
     }
     uint8_t *const data = plane->data;
     const ptrdiff_t pitch = plane->pitch;
+    const ptrdiff_t dv[4] = {-1, 1, -static_cast<ptrdiff_t>(vw), static_cast<ptrdiff_t>(vw)};
+    const ptrdiff_t dp[4] = {-1, 1, -pitch, pitch};
     size_t top = 0;
     stack[0] = x, stack[1] = y, top = 1;
+    marked[(static_cast<size_t>(y) + 1) * vw + x + 1] = 1;
     while (top > 0) {
         --top;
         const int32_t cx = stack[2 * top], cy = stack[2 * top + 1];
-        uint8_t *vis = visited + (static_cast<size_t>(cy) + 1) * vw + static_cast<size_t>(cx) + 1;
-        if (*vis) continue;
+        uint8_t *mark = marked + (static_cast<size_t>(cy) + 1) * vw + static_cast<size_t>(cx) + 1;
         uint8_t *p = data + cy * pitch + cx;
         const uint8_t v = *p;
         *p = static_cast<uint8_t>(255 - v);
-        *vis = 1;
-        // Left, right, up, down, while the stack has room.
-        const ptrdiff_t dv[4] = {-1, 1, -static_cast<ptrdiff_t>(vw), static_cast<ptrdiff_t>(vw)};
-        const ptrdiff_t dp[4] = {-1, 1, -pitch, pitch};
         const int32_t nx[4] = {cx - 1, cx + 1, cx, cx}, ny[4] = {cy, cy, cy - 1, cy + 1};
-        for (int32_t k = 0; k < 4 && top < room - 4; ++k) {
-            if (vis[dv[k]] || p[dp[k]] < v) continue;
+        for (int32_t k = 0; k < 4; ++k) {
+            if (mark[dv[k]] || p[dp[k]] < v) continue;
+            mark[dv[k]] = 1;
             stack[2 * top] = static_cast<uint16_t>(nx[k]);
             stack[2 * top + 1] = static_cast<uint16_t>(ny[k]);
             ++top;

@@ -66,6 +66,50 @@ TEST(SeedFill, TurnsTheReachedRegionAndItsBorder) {
     EXPECT_TRUE(pool.Whole());
 }
 
+// The depth-first fill step by step: pop, skip visited, store 255 - v, mark,
+// push left, right, up, down (unvisited, >= v) while fewer than 4wh - 4.
+void LiteralSeedFill(std::vector<uint8_t> &px, int w, int h, int sx, int sy) {
+    std::vector<std::pair<int, int>> stack{{sx, sy}};
+    std::vector<uint8_t> visited(static_cast<size_t>(w * h), 0);
+    const size_t room = static_cast<size_t>(4 * w * h);
+    while (!stack.empty()) {
+        const auto [x, y] = stack.back();
+        stack.pop_back();
+        if (visited[static_cast<size_t>(y * w + x)]) continue;
+        const uint8_t v = px[static_cast<size_t>(y * w + x)];
+        px[static_cast<size_t>(y * w + x)] = static_cast<uint8_t>(255 - v);
+        visited[static_cast<size_t>(y * w + x)] = 1;
+        const int nx[4] = {x - 1, x + 1, x, x}, ny[4] = {y, y, y - 1, y + 1};
+        for (int k = 0; k < 4 && stack.size() < room - 4; ++k) {
+            if (nx[k] < 0 || ny[k] < 0 || nx[k] >= w || ny[k] >= h) continue;
+            const size_t j = static_cast<size_t>(ny[k] * w + nx[k]);
+            if (!visited[j] && px[j] >= v) stack.emplace_back(nx[k], ny[k]);
+        }
+    }
+}
+
+TEST(SeedFill, EqualsTheDepthFirstFillOnRandomPlanes) {
+    TestPool pool(1 << 20);
+    uint32_t s = 7;
+    auto next = [&] { return s = s * 1103515245u + 12345u, s >> 16; };
+    for (int round = 0; round < 400; ++round) {
+        const int w = 1 + static_cast<int>(next() % 12), h = 1 + static_cast<int>(next() % 9);
+        const uint32_t kind = next() % 3;  // binary, three levels, any value
+        std::vector<uint8_t> px(static_cast<size_t>(w * h));
+        for (uint8_t &b : px) {
+            const uint32_t r = next();
+            b = kind == 0 ? (r & 1 ? 255 : 0) : kind == 1 ? static_cast<uint8_t>((r % 3) * 127) : static_cast<uint8_t>(r);
+        }
+        std::vector<uint8_t> want = px;
+        const int sx = static_cast<int>(next() % static_cast<uint32_t>(w)), sy = static_cast<int>(next() % static_cast<uint32_t>(h));
+        LiteralSeedFill(want, w, h, sx, sy);
+        PmrPlane v{px.data(), w, w, h};
+        ASSERT_EQ(PmrMask_SeedFill(pool.get(), &v, static_cast<uint16_t>(sx), static_cast<uint16_t>(sy)), 0);
+        ASSERT_EQ(px, want) << "round " << round << " " << w << "x" << h;
+    }
+    EXPECT_TRUE(pool.Whole());
+}
+
 std::vector<LmvPoint> Square(int32_t lo, int32_t hi, int32_t scale) {
     return {{lo * scale, lo * scale}, {hi * scale, lo * scale}, {hi * scale, hi * scale}, {lo * scale, hi * scale}};
 }

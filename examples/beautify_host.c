@@ -80,7 +80,9 @@ static void PutGrayRecord(ModelWriter *w, uint32_t type, const LmvPoint *anchors
 }
 
 /* The eye-area template (type 14): 64 x 32 gray, 255 inside the ellipse
- * through its anchors (0, 16), (32, 0), (63, 16), (32, 30). */
+ * through its anchors (0, 16), (32, 0), (63, 16), (32, 30). The stream
+ * carries no lip-shape template (type 10) on purpose: the lip mask then
+ * follows the lip contours, as for most hosts. */
 static void PutEyeArea(ModelWriter *w) {
     enum { kW = 64, kH = 32 };
     static uint8_t rows[kW * kH];

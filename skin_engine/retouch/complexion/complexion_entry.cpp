@@ -61,11 +61,7 @@ int32_t MRV_SkinComplexion(MrvEngine *engine, MrvImage *srcIn, MrvImage *dstIn, 
     r = MrvImg_Normalize(&src);
     if (r == 0) r = MrvImg_Normalize(&dst);
     if (r != 0) return r;
-    // An odd last column or row stays untouched.
-    src.width &= ~1;
-    src.height &= ~1;
-    dst.width = src.width;
-    dst.height = src.height;
+    MrvImg_EvenPair(&src, &dst);
     r = MRV_SkinMaskDetect(engine, 0, nullptr, nullptr);
     if (r == LMV_ERR_NOTHING_TO_DO) return 0;
     if (r != 0) return r;

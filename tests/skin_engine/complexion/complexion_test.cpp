@@ -472,14 +472,9 @@ TEST(SkinComplexion, FailuresReportNoMemoryAndLeaveFailingBandsUnchanged) {
             Engine eng;
             HostImage img = Pack(pic, f);
             eng.Input(img, mask);
-            int32_t r;
-            int64_t count;
-            {
-                FailureScope fail(k);
-                r = eng.Run(img);
-                count = AllocationCount();
-            }
-            if (count < k) {
+            const FailedRun run = RunFailingAt(k, [&] { return eng.Run(img); });
+            const int32_t r = run.result;
+            if (run.allocations < k) {
                 EXPECT_EQ(r, 0);
                 EXPECT_TRUE(img == reference);
                 EXPECT_GT(k, 6);  // five band records, the block, the slice array, the pools, the band rows
@@ -508,14 +503,9 @@ TEST(SkinComplexion, FailuresReportNoMemoryAndLeaveFailingBandsUnchanged) {
     HostImage img = Pack(pic, LMV_FMT_NV12);
     const HostImage before = img;
     eng.Input(img, mask);
-    MrvPool *pool = eng.e->pool;
-    eng.e->pool = nullptr;
-    EXPECT_EQ(eng.Run(img), LMV_ERR_NO_MEMORY);
-    eng.e->pool = pool;
-    MrvPoolSlot *slots = pool->slots;
-    pool->slots = nullptr;
-    EXPECT_EQ(eng.Run(img), LMV_ERR_NO_MEMORY);
-    pool->slots = slots;
+    const auto results = RunWithoutWorkers(eng.e, [&] { return eng.Run(img); });
+    EXPECT_EQ(results.first, LMV_ERR_NO_MEMORY);
+    EXPECT_EQ(results.second, LMV_ERR_NO_MEMORY);
     EXPECT_TRUE(img == before);
     EXPECT_EQ(eng.e->scratchSlices, nullptr);
     // A block that does not fit: -201, unchanged; once room is made, it runs.

@@ -46,7 +46,12 @@ int32_t MRV_SkinMaskDetect(MrvEngine *engine, int32_t ignored, MrvImage *image, 
 const LmvVersion *MRV_GetVersion(void);
 const LmvVersion *MRV_GetDermalyxVersion(void);
 
-/* Skin brightening and foundation (one pass for both). */
+/* Skin brightening and foundation (one pass for both, in place: src and dst
+ * must be one record). The setters store as given (colour 0x00BBGGRR; a
+ * level of -1 keeps the stored one); brightening saturates from level 134,
+ * foundation reads its level clamped to 0..100. Results:
+ * 0 (also with both levels below 1, or no skin); -2; -101; -102; -201;
+ * detection's codes. */
 int32_t MRV_SetSkinComplexionColor(MrvEngine *engine, uint32_t colour);
 int32_t MRV_SetSkinComplexionLevels(MrvEngine *engine, int32_t brightLevel, int32_t foundationLevel);
 int32_t MRV_SkinComplexion(MrvEngine *engine, MrvImage *src, MrvImage *dst, int32_t, int32_t);

@@ -121,6 +121,9 @@ int32_t MrvImg_CheckHost(const MrvImage *img);
  * resolved into `in` and `out`, then -102 for different sizes, -101 for
  * different formats, then MrvImg_CheckHost on each. */
 int32_t MrvImg_ResolvePair(const MrvImage *src, const MrvImage *dst, MrvImage *in, MrvImage *out);
+/* Both records (of one size) lose an odd last column and row, which the
+ * features that work in pixel pairs leave untouched. */
+void MrvImg_EvenPair(MrvImage *a, MrvImage *b);
 
 /* Thresholds width x height bytes by mode (table in the source); in place allowed. */
 int32_t MrvPlane_Threshold(const uint8_t *src, int32_t srcPitch, uint8_t *dst, int32_t dstPitch, int32_t width,

@@ -102,3 +102,10 @@ int32_t MrvImg_ResolvePair(const MrvImage *src, const MrvImage *dst, MrvImage *i
     const int32_t r = MrvImg_CheckHost(in);
     return r != 0 ? r : MrvImg_CheckHost(out);
 }
+
+void MrvImg_EvenPair(MrvImage *a, MrvImage *b) {
+    a->width &= ~1;
+    a->height &= ~1;
+    b->width = a->width;
+    b->height = a->height;
+}

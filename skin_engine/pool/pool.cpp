@@ -132,6 +132,18 @@ int32_t MrvPool_Run(MrvPool *pool, MrvJobFn job, void **args, int32_t count) {
     return MrvPool_PostJobs(pool, table, 0, args, count);
 }
 
+// Test builds may define this to run the jobs on the calling thread in index
+// order; production builds have no definition.
+extern "C" int MrvPool_TestSerial(void) __attribute__((weak, visibility("hidden")));
+
+int32_t MrvPool_RunTasks(MrvPool *pool, MrvJobFn job, void **args, int32_t count) {
+    if (MrvPool_TestSerial != nullptr && MrvPool_TestSerial() != 0) {
+        for (int32_t i = 0; i < count; i++) job(args[i]);
+        return 0;
+    }
+    return MrvPool_Run(pool, job, args, count);
+}
+
 void MrvPool_WorkerMain(void *arg) {
     MrvPoolSlot *slot = static_cast<MrvPoolSlot *>(arg);
     slot->state.store(MRV_POOL_STARTED, std::memory_order_release);

@@ -67,6 +67,10 @@ void MrvPool_Stop(MrvPool *pool);
 int32_t MrvPool_PostJobs(MrvPool *pool, const MrvJobFn *table, int32_t stride, void **args, int32_t count);
 /* MrvPool_PostJobs with one function for every job. */
 int32_t MrvPool_Run(MrvPool *pool, MrvJobFn job, void **args, int32_t count);
+/* MrvPool_Run, or the jobs in index order on the calling thread when a test
+ * build defines MrvPool_TestSerial and it answers non-zero: the retouching
+ * steps run their tasks through this. */
+int32_t MrvPool_RunTasks(MrvPool *pool, MrvJobFn job, void **args, int32_t count);
 void MrvPool_WorkerMain(void *slot);
 
 /* The shared scratch of skin softening and complexion: one block of

@@ -169,8 +169,8 @@ TEST(PortraitHash, SameOnEveryArchitecture) {
         uint64_t hash;
     };
     const Expected expected[] = {
-        {LMV_FMT_YUYV, 0x363b7e920d3b66c9ull},
-        {LMV_FMT_NV12, 0xce3174fa21420269ull},
+        {LMV_FMT_YUYV, 0xe6bac052cc8ceda7ull},
+        {LMV_FMT_NV12, 0x0116d36f730c82e8ull},
     };
     TestPool pool(kPoolBytes);
     {

@@ -21,6 +21,8 @@ const std::vector<BuiltStep> kBuiltSteps = {
     {4, 0},               // TeethWhite
     {5, 0},               // RemoveShine
     {6, 0},               // SkinSoften
+    {7, 0},               // SkinBright (one complexion call with step 8)
+    {8, 0},               // Foundation
     {20, RNV_ERR_PARAM},  // NoseHighlight
     {21, RNV_ERR_PARAM},  // EyeEnlargment
     {22, RNV_ERR_PARAM},  // SmileDefine

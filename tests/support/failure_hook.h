@@ -16,4 +16,17 @@ struct FailureScope {
     ~FailureScope() { FailAllocationAt(0); }
 };
 
+// `run()` with the k-th allocation from now failing: its result, and how
+// many allocations it made (fewer than k: none failed).
+struct FailedRun {
+    int32_t result;
+    int64_t allocations;
+};
+template <typename Run>
+FailedRun RunFailingAt(int64_t k, Run run) {
+    FailureScope fail(k);
+    const int32_t result = run();
+    return {result, AllocationCount()};
+}
+
 }  // namespace ternavo_test

@@ -5,9 +5,11 @@
 
 #include <cstdint>
 #include <functional>
+#include <utility>
 #include <vector>
 
 #include "engine/lumivelle.h"
+#include "skin_engine/engine_record.h"
 #include "skin_engine/mrv.h"
 #include "skin_engine/image/plane.h"
 #include "tests/support/failure_sweep.h"
@@ -44,6 +46,21 @@ struct MrvTestFace {
 int32_t MrvSetFaces(MrvEngine *engine, const LmvImage &image, std::vector<MrvTestFace> &faces);
 
 // A skin engine on its own test pool, checked whole at the end.
+// `run()` once with the engine's worker pool taken away and once with a pool
+// whose slots are gone (both put back after): the two results.
+template <typename Run>
+std::pair<int32_t, int32_t> RunWithoutWorkers(MrvEngine *engine, Run run) {
+    MrvPool *pool = engine->pool;
+    engine->pool = nullptr;
+    const int32_t noPool = run();
+    engine->pool = pool;
+    MrvPoolSlot *slots = pool->slots;
+    pool->slots = nullptr;
+    const int32_t noSlots = run();
+    pool->slots = slots;
+    return {noPool, noSlots};
+}
+
 struct MrvTestEngine {
     TestPool mem;
     MrvEngine *e = nullptr;

@@ -36,11 +36,7 @@ int32_t TSS_SkinSoften(MrvEngine *engine, MrvImage *srcIn, MrvImage *dstIn, int3
     MrvImage src, dst;
     int32_t r = MrvImg_ResolvePair(srcIn, dstIn, &src, &dst);
     if (r != 0) return r;
-    // An odd last column or row stays untouched.
-    src.width &= ~1;
-    src.height &= ~1;
-    dst.width = src.width;
-    dst.height = src.height;
+    MrvImg_EvenPair(&src, &dst);
     r = MRV_SkinMaskDetect(engine, 0, nullptr, nullptr);
     if (r == 0 && engine->mask.data != nullptr && src.width > 0 && src.height > 0) {
         const int32_t s = engine->maskScale;

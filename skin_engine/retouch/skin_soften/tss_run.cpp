@@ -4,10 +4,6 @@
 #include "engine/lumivelle.h"
 #include "skin_engine/retouch/skin_soften/tss.h"
 
-// Test builds may define this to run the jobs on the calling thread in index
-// order; production builds have no definition.
-extern "C" int Tss_TestSerialPool(void) __attribute__((weak, visibility("hidden")));
-
 namespace {
 
 void LoadJob(void *arg) {
@@ -18,14 +14,6 @@ void LoadJob(void *arg) {
 void StoreJob(void *arg) {
     TssStripTask *t = static_cast<TssStripTask *>(arg);
     t->result = TSS_SoftenStripStore(t->mem, t->dst, &t->pyramid, t->result);
-}
-
-int32_t Run(MrvPool *pool, MrvJobFn job, void **args, int32_t count) {
-    if (Tss_TestSerialPool != nullptr && Tss_TestSerialPool() != 0) {
-        for (int32_t i = 0; i < count; i++) job(args[i]);
-        return 0;
-    }
-    return MrvPool_Run(pool, job, args, count);
 }
 
 }  // namespace
@@ -74,9 +62,9 @@ int32_t TSS_RunTiles(uint8_t ***scratchSlices, MemPool ***scratchPools, MemPool 
         }
         for (int32_t i = 0; i < n && r == 0; i += slices) {
             const int32_t count = n - i < slices ? n - i : slices;
-            r = Run(pool, LoadJob, pointers + i, count);
+            r = MrvPool_RunTasks(pool, LoadJob, pointers + i, count);
             if (r != 0) break;  // nothing ran: no pyramid exists
-            if (Run(pool, StoreJob, pointers + i, count) != 0) {
+            if (MrvPool_RunTasks(pool, StoreJob, pointers + i, count) != 0) {
                 // The stores did not run: free the pyramids here, storing nothing.
                 for (int32_t k = i; k < i + count; k++)
                     TSS_SoftenStripStore(tasks[k].mem, dst, &tasks[k].pyramid, LMV_ERR_NO_MEMORY);

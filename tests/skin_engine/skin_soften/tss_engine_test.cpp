@@ -15,7 +15,7 @@
 #include "tests/support/pool_inspector.h"
 
 static int g_serial = 0;
-extern "C" int Tss_TestSerialPool(void) { return g_serial; }
+extern "C" int MrvPool_TestSerial(void) { return g_serial; }
 
 namespace {
 

@@ -1,7 +1,0 @@
-// Skin-engine entry points that are declared but not implemented yet.
-#include "core/common.h"
-#include "skin_engine/mrv.h"
-
-int32_t MRV_SetSkinComplexionColor(MrvEngine *, uint32_t) { return LMV_ERR_NOT_BUILT; }
-int32_t MRV_SetSkinComplexionLevels(MrvEngine *, int32_t, int32_t) { return LMV_ERR_NOT_BUILT; }
-int32_t MRV_SkinComplexion(MrvEngine *, MrvImage *, MrvImage *, int32_t, int32_t) { return LMV_ERR_NOT_BUILT; }

@@ -21,6 +21,11 @@ static_assert(sizeof(MrvPlane) == 40 && offsetof(MrvPlane, pitch) == 8 && offset
                   offsetof(MrvPlane, height) == 16 && offsetof(MrvPlane, rect) == 20,
               "MrvPlane layout");
 
+/* The sample at (x, y); the caller keeps (x, y) inside the plane. */
+inline uint8_t *MrvPlane_At(const MrvPlane &p, int32_t x, int32_t y) {
+    return p.data + static_cast<ptrdiff_t>(p.pitch) * y + x;
+}
+
 /* Bits 4-7 bytes per sample, bit 8 signed, bits 12-15 fixed-point shift. */
 enum MrvSampleKind : int32_t {
     MRV_KIND_U8 = 0x10,

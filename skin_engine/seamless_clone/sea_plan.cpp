@@ -5,10 +5,6 @@
 
 namespace {
 
-inline uint8_t *At(const MrvPlane &p, int32_t x, int32_t y) {
-    return p.data + static_cast<ptrdiff_t>(p.pitch) * y + x;
-}
-
 // Walks the maximal runs of blended pixels inside the rect: along rows
 // (row by row) or along columns (column by column), calling f(line, start,
 // end) with plane coordinates.
@@ -20,7 +16,7 @@ void ForEachRun(const MrvPlane &m, F &&f) {
     for (int32_t line = lineFirst; line < lineEnd; ++line) {
         int32_t start = -1;
         for (int32_t k = cellFirst; k < cellEnd; ++k) {
-            const bool blended = SEA_IsBlended(Rows ? *At(m, k, line) : *At(m, line, k));
+            const bool blended = SEA_IsBlended(Rows ? *MrvPlane_At(m, k, line) : *MrvPlane_At(m, line, k));
             if (blended && start < 0) start = k;
             if (!blended && start >= 0) {
                 f(line, start, k);
@@ -118,7 +114,7 @@ int32_t SEA_BuildPlan(MemPool *mem, SeaBlockPlan *plan, MrvPlane *view, int32_t 
 
     MrvPlane &coarse = plan->coarseMask;
     for (int32_t i = 0; i < ch; ++i) {
-        for (int32_t j = 0; j < cw; ++j) *At(coarse, j, i) = *At(*view, j * bw, i * bh);
+        for (int32_t j = 0; j < cw; ++j) *MrvPlane_At(coarse, j, i) = *MrvPlane_At(*view, j * bw, i * bh);
     }
     coarse.rect[2] = cw;
     coarse.rect[3] = ch;
@@ -135,7 +131,7 @@ int32_t SEA_BuildPlan(MemPool *mem, SeaBlockPlan *plan, MrvPlane *view, int32_t 
         for (int32_t left = 0; left < W - bw; left += bw) {
             bool full = true;
             for (int32_t y = top; y <= top + bh && full; ++y) {
-                const uint8_t *row = At(*view, 0, y);
+                const uint8_t *row = MrvPlane_At(*view, 0, y);
                 for (int32_t x = left; x <= left + bw; ++x) {
                     if (!SEA_IsBlended(row[x])) {
                         full = false;
@@ -144,8 +140,9 @@ int32_t SEA_BuildPlan(MemPool *mem, SeaBlockPlan *plan, MrvPlane *view, int32_t 
                 }
             }
             if (!full) continue;
-            *At(flags, left / bw, top / bh) = 128;
-            for (int32_t y = top; y < top + bh; ++y) Mem_Set(At(plan->fineMask, left, y), 0, static_cast<uint32_t>(bw));
+            *MrvPlane_At(flags, left / bw, top / bh) = 128;
+            for (int32_t y = top; y < top + bh; ++y)
+                Mem_Set(MrvPlane_At(plan->fineMask, left, y), 0, static_cast<uint32_t>(bw));
         }
     }
     r = SEA_BuildRuns(mem, &plan->fineRuns, &plan->fineMask);

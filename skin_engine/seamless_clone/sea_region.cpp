@@ -10,10 +10,6 @@ struct Point {
     int16_t y;
 };
 
-inline uint8_t *At(const MrvPlane &p, int32_t x, int32_t y) {
-    return p.data + static_cast<ptrdiff_t>(p.pitch) * y + x;
-}
-
 }  // namespace
 
 int32_t SEA_NextRegion(MemPool *mem, MrvPlane *maskCopy, MrvPlane *regionMask, int32_t cursor[2]) {
@@ -26,7 +22,7 @@ int32_t SEA_NextRegion(MemPool *mem, MrvPlane *maskCopy, MrvPlane *regionMask, i
 
     int32_t seedX = -1, seedY = -1;
     for (int32_t y = cursor[1] > top ? cursor[1] : top; y < bottom && seedX < 0; ++y) {
-        const uint8_t *row = At(m, 0, y);
+        const uint8_t *row = MrvPlane_At(m, 0, y);
         for (int32_t x = left; x < right; ++x) {
             if (row[x] != 0) {
                 seedX = x;
@@ -46,9 +42,9 @@ int32_t SEA_NextRegion(MemPool *mem, MrvPlane *maskCopy, MrvPlane *regionMask, i
     int32_t boxL = seedX, boxT = seedY, boxR = seedX, boxB = seedY;
     while (n > 0) {
         const Point p = s[--n];
-        uint8_t *v = At(m, p.x, p.y);
+        uint8_t *v = MrvPlane_At(m, p.x, p.y);
         if (*v == 0) continue;
-        *At(*regionMask, p.x, p.y) = *v;
+        *MrvPlane_At(*regionMask, p.x, p.y) = *v;
         *v = 0;
         if (p.x < boxL) boxL = p.x;
         if (p.x > boxR) boxR = p.x;
@@ -61,7 +57,7 @@ int32_t SEA_NextRegion(MemPool *mem, MrvPlane *maskCopy, MrvPlane *regionMask, i
                 static_cast<uint32_t>(qy - top) >= static_cast<uint32_t>(bottom - top)) {
                 return;
             }
-            if (*At(m, qx, qy) != 0) s[n++] = {static_cast<int16_t>(qx), static_cast<int16_t>(qy)};
+            if (*MrvPlane_At(m, qx, qy) != 0) s[n++] = {static_cast<int16_t>(qx), static_cast<int16_t>(qy)};
         };
         push(p.x, p.y + 1);
         push(p.x - 1, p.y);

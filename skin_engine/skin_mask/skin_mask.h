@@ -60,9 +60,7 @@ inline int32_t Distance(int32_t y, int32_t u, int32_t v, uint32_t ref) {
 /* A flood-fill stack entry (the shared flood's). */
 using Cell = FloodCell;
 
-inline uint8_t *At(const MrvPlane &p, int32_t x, int32_t y) {
-    return p.data + static_cast<ptrdiff_t>(p.pitch) * y + x;
-}
+inline uint8_t *At(const MrvPlane &p, int32_t x, int32_t y) { return MrvPlane_At(p, x, y); }
 inline int32_t Clamp(int32_t v, int32_t lo, int32_t hi) { return v < lo ? lo : (v > hi ? hi : v); }
 /* A 64-bit sum of host coordinates, saturated into 32 bits. */
 inline int32_t Saturate32(int64_t v) { return static_cast<int32_t>(v < INT32_MIN ? INT32_MIN : (v > INT32_MAX ? INT32_MAX : v)); }

@@ -17,9 +17,6 @@ constexpr uint8_t kBinaryLimit = 16;
 constexpr uint8_t kFlatBlob = 220;
 constexpr uint8_t kMarked = 128;
 
-inline uint8_t *At(const MrvPlane &p, int32_t x, int32_t y) {
-    return p.data + static_cast<ptrdiff_t>(p.pitch) * y + x;
-}
 inline int32_t Max(int32_t a, int32_t b) { return a > b ? a : b; }
 inline int32_t Min(int32_t a, int32_t b) { return a < b ? a : b; }
 inline int32_t Clamp255(int32_t v) { return v < 0 ? 0 : (v > 255 ? 255 : v); }
@@ -41,14 +38,14 @@ void TEB_ClearEdges(MrvPlane *mask, int32_t n) {
     const int32_t w = mask->width, h = mask->height;
     const int32_t cols = Min(n, w), rows = Min(n, h);
     for (int32_t y = 0; y < h; ++y) {
-        uint8_t *row = At(*mask, 0, y);
+        uint8_t *row = MrvPlane_At(*mask, 0, y);
         if (mask->rect[0] < n - 1) Mem_Set(row, 0, static_cast<uint32_t>(cols));
         if (mask->rect[2] > w - n - 1) Mem_Set(row + w - cols, 0, static_cast<uint32_t>(cols));
     }
     if (mask->rect[1] < n - 1)
-        for (int32_t y = 0; y < rows; ++y) Mem_Set(At(*mask, 0, y), 0, static_cast<uint32_t>(w));
+        for (int32_t y = 0; y < rows; ++y) Mem_Set(MrvPlane_At(*mask, 0, y), 0, static_cast<uint32_t>(w));
     if (mask->rect[3] > h - n - 1)
-        for (int32_t y = h - rows; y < h; ++y) Mem_Set(At(*mask, 0, y), 0, static_cast<uint32_t>(w));
+        for (int32_t y = h - rows; y < h; ++y) Mem_Set(MrvPlane_At(*mask, 0, y), 0, static_cast<uint32_t>(w));
     for (int32_t i = 0; i < 4; ++i) mask->rect[i] = saved[i];
 }
 
@@ -63,15 +60,15 @@ int32_t TEB_LocalContrast(MemPool *mem, const MrvImage *reduced, const LmvRect *
     }
     for (int32_t y = 0; y < h; ++y) {
         const uint8_t *p = reduced->data + static_cast<ptrdiff_t>(reduced->pitch[0]) * (eye->top + y) + 3 * eye->left;
-        uint8_t *out = At(ratio, 0, y);
+        uint8_t *out = MrvPlane_At(ratio, 0, y);
         for (int32_t x = 0; x < w; ++x, p += 3) out[x] = TEB_BlueRedRatio(p[0], p[1], p[2]);
     }
     MrvPlane_Integral32(mask->data, mask->pitch, MRV_KIND_U8, sums, nullptr, sumPitch, w, h);
     for (int32_t y = 0; y < h; ++y) {
         // The window's far end is excluded and stops one short of the edge.
         const int32_t y0 = Max(y - kWindow, 0), y1 = Min(y + kWindow, h - 1);
-        uint8_t *m = At(*mask, 0, y);
-        const uint8_t *q = At(ratio, 0, y);
+        uint8_t *m = MrvPlane_At(*mask, 0, y);
+        const uint8_t *q = MrvPlane_At(ratio, 0, y);
         for (int32_t x = 0; x < w; ++x) {
             const int32_t x0 = Max(x - kWindow, 0), x1 = Min(x + kWindow, w - 1);
             const int64_t area = static_cast<int64_t>(x1 - x0) * (y1 - y0);
@@ -95,7 +92,7 @@ int32_t TEB_FillBlob(MrvPlane *binary, int32_t seedX, int32_t seedY, int32_t *qu
     // Taken cells are marked at once, so each enters the queue only once.
     int32_t head = 0, tail = 0;
     int64_t sx = 0, sy = 0;
-    *At(*binary, seedX, seedY) = kMarked;
+    *MrvPlane_At(*binary, seedX, seedY) = kMarked;
     queue[tail++] = Cell{seedX, seedY};
     while (head < tail) {
         const Cell c = queue[head++];
@@ -104,7 +101,7 @@ int32_t TEB_FillBlob(MrvPlane *binary, int32_t seedX, int32_t seedY, int32_t *qu
         const Cell next[4] = {{c.x, c.y + 1}, {c.x - 1, c.y}, {c.x + 1, c.y}, {c.x, c.y - 1}};
         for (const Cell &n : next) {
             if (n.x < 0 || n.y < 0 || n.x >= w || n.y >= h) continue;
-            uint8_t *v = At(*binary, n.x, n.y);
+            uint8_t *v = MrvPlane_At(*binary, n.x, n.y);
             if (*v != 255) continue;
             *v = kMarked;
             queue[tail++] = n;
@@ -125,8 +122,8 @@ int32_t TEB_SelectBlobs(MemPool *mem, MrvPlane *mask) {
         return LMV_ERR_NO_MEMORY;
     }
     for (int32_t y = 0; y < h; ++y) {
-        const uint8_t *m = At(*mask, 0, y);
-        uint8_t *b = At(binary, 0, y);
+        const uint8_t *m = MrvPlane_At(*mask, 0, y);
+        uint8_t *b = MrvPlane_At(binary, 0, y);
         for (int32_t x = 0; x < w; ++x) b[x] = m[x] < kBinaryLimit ? 0 : 255;
     }
     int32_t r = MrvPlane_MaxFilter(mem, &binary, &binary, 2);
@@ -137,18 +134,18 @@ int32_t TEB_SelectBlobs(MemPool *mem, MrvPlane *mask) {
     if (r == 0 && centre > (5 * area + 50) / 100) {
         // A large centre blob is the eye itself: keep it flat.
         MrvPlane_Fill(mask, 0);
-        for (int32_t i = 0; i < centre; ++i) *At(*mask, cells[i].x, cells[i].y) = kFlatBlob;
+        for (int32_t i = 0; i < centre; ++i) *MrvPlane_At(*mask, cells[i].x, cells[i].y) = kFlatBlob;
         if (centre > (20 * area + 50) / 100) r = MrvPlane_MinFilter(mem, mask, mask, 2);
     } else if (r == 0) {
         // Otherwise every other blob fades with its distance from the centre.
         const int64_t r2 = static_cast<int64_t>((h + 1) / 3) * ((w + 1) / 3);
         for (int32_t y = 0; y < h; ++y) {
             for (int32_t x = 0; x < w; ++x) {
-                if (*At(binary, x, y) != 255) continue;
+                if (*MrvPlane_At(binary, x, y) != 255) continue;
                 const int32_t n = TEB_FillBlob(&binary, x, y, queue, &bx, &by);
                 const int64_t d2 = static_cast<int64_t>(bx - ccx) * (bx - ccx) + static_cast<int64_t>(by - ccy) * (by - ccy);
                 const uint8_t v = d2 > r2 ? 0 : static_cast<uint8_t>(255 - (255 * d2 + r2 / 2) / r2);
-                for (int32_t i = 0; i < n; ++i) *At(*mask, cells[i].x, cells[i].y) = v;
+                for (int32_t i = 0; i < n; ++i) *MrvPlane_At(*mask, cells[i].x, cells[i].y) = v;
             }
         }
     }
@@ -162,7 +159,7 @@ void TEB_FadeRim(MrvPlane *mask) {
     // 64-bit sums: a dense mask of a few thousand samples passes 2^31.
     int64_t s = 0, sx = 0, sy = 0, q = 0;
     for (int32_t y = 0; y < h; ++y) {
-        const uint8_t *m = At(*mask, 0, y);
+        const uint8_t *m = MrvPlane_At(*mask, 0, y);
         for (int32_t x = 0; x < w; ++x) {
             if (m[x] == 0) continue;
             s += m[x];
@@ -184,7 +181,7 @@ void TEB_FadeRim(MrvPlane *mask) {
     const int64_t R2 = r2 > qq * qq ? r2 : qq * qq;
     if (icx < 1 || icy < 1 || R2 < 1) return;
     for (int32_t y = 0; y < h; ++y) {
-        uint8_t *m = At(*mask, 0, y);
+        uint8_t *m = MrvPlane_At(*mask, 0, y);
         for (int32_t x = 0; x < w; ++x) {
             if (m[x] == 0) continue;
             const int64_t d2 = (x - icx) * (x - icx) + (y - icy) * (y - icy);
@@ -200,8 +197,8 @@ int32_t TEB_EyeMask(MemPool *mem, const MrvImage *reduced, const MrvPlane *skin,
                     MrvPlane *mask) {
     const int32_t w = mask->width, h = mask->height;
     for (int32_t y = 0; y < h; ++y) {
-        const uint8_t *k = At(*skin, eye->left, eye->top + y);
-        uint8_t *m = At(*mask, 0, y);
+        const uint8_t *k = MrvPlane_At(*skin, eye->left, eye->top + y);
+        uint8_t *m = MrvPlane_At(*mask, 0, y);
         for (int32_t x = 0; x < w; ++x)
             if (k[x] <= kSkinLimit) m[x] = static_cast<uint8_t>(255 - k[x]);
     }

@@ -12,9 +12,6 @@ constexpr int64_t kQuadInside = 20;
 constexpr int32_t kSoftBorder = 32;
 constexpr int32_t kShineMargin = 6;
 
-inline uint8_t *At(const MrvPlane &p, int32_t x, int32_t y) {
-    return p.data + static_cast<ptrdiff_t>(p.pitch) * y + x;
-}
 inline int32_t Luma(const PyrPlane &p, int32_t x, int32_t y) { return p.data[static_cast<ptrdiff_t>(p.pitch) * y + x]; }
 inline int32_t Ratio(const PyrPlane &Yp, const MrvPlane &V) { return V.width > 0 ? Yp.width / V.width : 1; }
 
@@ -31,7 +28,7 @@ int32_t TAS_BinarizeMask(MrvPlane *p, int32_t t) {
     int32_t n = 0;
     for (int32_t y = p->rect[1]; y < p->rect[3]; ++y)
         for (int32_t x = p->rect[0]; x < p->rect[2]; ++x) {
-            uint8_t *s = At(*p, x, y);
+            uint8_t *s = MrvPlane_At(*p, x, y);
             *s = *s >= t ? TAS_SKIN : 0;
             n += *s != 0;
         }
@@ -44,7 +41,7 @@ int32_t TAS_MeanBright(const PyrPlane *Yp, const MrvPlane *V, int32_t value) {
     int64_t sum = 0, count = 0;
     for (int32_t y = V->rect[1]; y < V->rect[3]; ++y)
         for (int32_t x = V->rect[0]; x < V->rect[2]; ++x) {
-            if (*At(*V, x, y) != value) continue;
+            if (*MrvPlane_At(*V, x, y) != value) continue;
             const int32_t luma = Luma(*Yp, x * r, y * r);
             if (luma <= kBrightFloor) continue;
             sum += luma;
@@ -57,7 +54,7 @@ void TAS_MarkBright(const PyrPlane *Yp, MrvPlane *V, int32_t value, uint8_t newV
     const int32_t r = Ratio(*Yp, *V);
     for (int32_t y = V->rect[1]; y < V->rect[3]; ++y)
         for (int32_t x = V->rect[0]; x < V->rect[2]; ++x) {
-            uint8_t *s = At(*V, x, y);
+            uint8_t *s = MrvPlane_At(*V, x, y);
             if (*s == value && Luma(*Yp, x * r, y * r) > t) *s = newValue;
         }
 }
@@ -75,7 +72,7 @@ int32_t TAS_FillBrightHoles(MemPool *mem, MrvPlane *V, const PyrPlane *Yp, uint8
         Mem_Free(mem, map);
         return LMV_ERR_NO_MEMORY;
     }
-    MrvPlane_LabelRegions(At(*V, left, top), w, h, V->pitch, 0, map, table, entries);
+    MrvPlane_LabelRegions(MrvPlane_At(*V, left, top), w, h, V->pitch, 0, map, table, entries);
     const int32_t r = Ratio(*Yp, *V);
     // Only the bright samples of holes that do not reach the border: what the
     // skin mask lost to the shine.
@@ -83,7 +80,7 @@ int32_t TAS_FillBrightHoles(MemPool *mem, MrvPlane *V, const PyrPlane *Yp, uint8
         for (int32_t x = 0; x < w; ++x) {
             const int32_t label = map[static_cast<ptrdiff_t>(y) * w + x];
             if (label == 0 || (table[label - 1].id & MRV_REGION_BORDER) != 0) continue;
-            if (Luma(*Yp, (left + x) * r, (top + y) * r) > t) *At(*V, left + x, top + y) = value;
+            if (Luma(*Yp, (left + x) * r, (top + y) * r) > t) *MrvPlane_At(*V, left + x, top + y) = value;
         }
     Mem_Free(mem, table);
     Mem_Free(mem, map);
@@ -101,7 +98,7 @@ void TAS_ExcludeMouth(MrvPlane *V, const LmvPoint *quad) {
     for (int32_t y = 0; y < V->height; ++y)
         for (int32_t x = 0; x < V->width; ++x) {
             const LmvPoint p{x, y};
-            if (TAS_OutsideQuad(quad, &p) == 0) *At(*V, x, y) = 0;
+            if (TAS_OutsideQuad(quad, &p) == 0) *MrvPlane_At(*V, x, y) = 0;
         }
 }
 
@@ -109,14 +106,14 @@ int32_t TAS_IsEnclosed(const MrvPlane *R, int32_t skinValue, int32_t value) {
     int64_t edge = 0, skin = 0, other = 0;
     for (int32_t y = R->rect[1]; y < R->rect[3]; ++y)
         for (int32_t x = R->rect[0]; x < R->rect[2]; ++x) {
-            if (*At(*R, x, y) != value) continue;
+            if (*MrvPlane_At(*R, x, y) != value) continue;
             const int32_t nb[4][2] = {{x - 1, y}, {x + 1, y}, {x, y - 1}, {x, y + 1}};
             for (const auto &n : nb) {
                 if (n[0] < 0 || n[1] < 0 || n[0] >= R->width || n[1] >= R->height) {
                     ++edge;
                     continue;
                 }
-                const uint8_t s = *At(*R, n[0], n[1]);
+                const uint8_t s = *MrvPlane_At(*R, n[0], n[1]);
                 if (s == skinValue)
                     ++skin;
                 else if (s != value)
@@ -133,7 +130,7 @@ int32_t TAS_IsShine(const MrvPlane *R, int32_t value, const PyrPlane *Yp) {
     int64_t regionSum = 0, regionCount = 0, neighbourSum = 0, neighbourCount = 0, lap = 0, borderCount = 0;
     for (int32_t y = y0; y <= y1; ++y)
         for (int32_t x = x0; x <= x1; ++x) {
-            if (*At(*R, x, y) != value) continue;
+            if (*MrvPlane_At(*R, x, y) != value) continue;
             const int32_t cx = x * r, cy = y * r, luma = Luma(*Yp, cx, cy);
             regionSum += luma;
             ++regionCount;
@@ -143,7 +140,7 @@ int32_t TAS_IsShine(const MrvPlane *R, int32_t value, const PyrPlane *Yp) {
             for (const auto &d : nb) {
                 const int32_t n = Luma(*Yp, cx + d[0], cy + d[1]);
                 around += n;
-                if (*At(*R, x + d[0], y + d[1]) == value) continue;
+                if (*MrvPlane_At(*R, x + d[0], y + d[1]) == value) continue;
                 border = true;
                 ++neighbourCount;
                 neighbourSum += n;
@@ -164,7 +161,7 @@ int32_t TAS_LabelShineBlobs(MemPool *mem, MrvImage *box, const PyrPlane *Yp, Mrv
     const uint8_t examined = static_cast<uint8_t>(label + 1);
     for (int32_t y = region->rect[1]; y < region->rect[3]; ++y)
         for (int32_t x = region->rect[0]; x < region->rect[2]; ++x) {
-            if (*At(*region, x, y) != label) continue;
+            if (*MrvPlane_At(*region, x, y) != label) continue;
             MrvPlane R = *region;
             const int32_t n =
                 MrvPlane_FloodFill(mem, &R, x - R.rect[0], y - R.rect[1], static_cast<uint8_t>(label), TAS_Increment, 0);

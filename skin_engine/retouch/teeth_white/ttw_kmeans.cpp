@@ -11,10 +11,6 @@ constexpr int32_t kClusters = 3;
 constexpr int32_t kIterations = 10;
 constexpr int32_t kShiftLimit = 2;
 
-inline uint8_t *At(const MrvPlane &p, int32_t x, int32_t y) {
-    return p.data + static_cast<ptrdiff_t>(p.pitch) * y + x;
-}
-
 }  // namespace
 
 int32_t TTW_RandMinstd(int32_t x) {
@@ -170,12 +166,12 @@ int32_t TTW_ClusterHighPass(MemPool *mem, const MrvPlane *ratio, const int32_t b
     // The largest cluster is the background of the mouth; the rest gains half the ratio.
     for (int32_t y = box[1]; y < box[3]; ++y)
         for (int32_t x = box[0]; x < box[2]; ++x) {
-            uint8_t *l = At(*labels, x, y), *m = At(*mask, x, y);
+            uint8_t *l = MrvPlane_At(*labels, x, y), *m = MrvPlane_At(*mask, x, y);
             if (*l == chosen) {
                 *m = 0;
                 *l = 0;
             } else {
-                const int32_t v = *m + (*At(*ratio, x, y) >> 1);
+                const int32_t v = *m + (*MrvPlane_At(*ratio, x, y) >> 1);
                 *m = static_cast<uint8_t>(v > 255 ? 255 : v);
             }
         }

@@ -14,14 +14,10 @@ constexpr uint8_t kLocked = 220;
 constexpr int32_t kMinSimilarity = 64;
 constexpr uint8_t kGrown = 64;
 
-inline uint8_t *At(const MrvPlane &p, int32_t x, int32_t y) {
-    return p.data + static_cast<ptrdiff_t>(p.pitch) * y + x;
-}
-
 // A view of `p` whose (0, 0) is (x, y), w x h samples, rect cleared.
 MrvPlane View(const MrvPlane &p, int32_t x, int32_t y, int32_t w, int32_t h) {
     MrvPlane v = p;
-    v.data = At(p, x, y);
+    v.data = MrvPlane_At(p, x, y);
     v.width = w;
     v.height = h;
     v.rect[0] = v.rect[1] = v.rect[2] = v.rect[3] = 0;
@@ -64,19 +60,19 @@ void TTW_MouthHalf(int32_t orientation, const int32_t in[4], int32_t out[4]) {
 int32_t TTW_GrowSimilar(const MrvPlane *ratioView, LmvPoint seed, MrvPlane *growView, LmvPoint *stack,
                         int32_t entries) {
     const int32_t w = growView->width, h = growView->height;
-    const int32_t ref = *At(*ratioView, seed.x, seed.y);
+    const int32_t ref = *MrvPlane_At(*ratioView, seed.x, seed.y);
     int32_t top = 0, count = 1;
     int32_t minX = w, minY = h, maxX = -1, maxY = -1;
     stack[top++] = seed;
     while (top > 0) {
         const LmvPoint c = stack[--top];
-        uint8_t *t = At(*growView, c.x, c.y);
+        uint8_t *t = MrvPlane_At(*growView, c.x, c.y);
         const uint8_t before = *t;
         if ((before & 1) != 0) continue;
         *t = static_cast<uint8_t>(before | 1);
         // Already similar to another seed: marked, not grown through.
         if (before >= kLocked) continue;
-        const int32_t sim = 255 - TTW_SimilarityCost(ref, *At(*ratioView, c.x, c.y));
+        const int32_t sim = 255 - TTW_SimilarityCost(ref, *MrvPlane_At(*ratioView, c.x, c.y));
         if (sim < kMinSimilarity || sim < before) continue;
         *t = static_cast<uint8_t>(sim | 1);
         if (c.x < minX) minX = c.x;
@@ -86,7 +82,7 @@ int32_t TTW_GrowSimilar(const MrvPlane *ratioView, LmvPoint seed, MrvPlane *grow
         if (top >= entries - 4) continue;
         const LmvPoint next[4] = {{c.x, c.y + 1}, {c.x - 1, c.y}, {c.x + 1, c.y}, {c.x, c.y - 1}};
         for (const LmvPoint &n : next) {
-            if (n.x < 0 || n.y < 0 || n.x >= w || n.y >= h || (*At(*growView, n.x, n.y) & 1) != 0) continue;
+            if (n.x < 0 || n.y < 0 || n.x >= w || n.y >= h || (*MrvPlane_At(*growView, n.x, n.y) & 1) != 0) continue;
             stack[top++] = n;
             ++count;
         }
@@ -113,7 +109,7 @@ int32_t TTW_GrowFromBorder(MemPool *mem, const MrvPlane *ratio, const MrvPlane *
     MrvPlane growView = View(*grow, bl, bt, bw, bh);
     // Top and bottom box rows: every column between the first and the last skin.
     for (const int32_t y : {0, bh - 1}) {
-        const uint8_t *s = At(*skin, bl, bt + y);
+        const uint8_t *s = MrvPlane_At(*skin, bl, bt + y);
         int32_t first = -1, last = -1;
         for (int32_t x = 0; x < bw; ++x)
             if (s[x] >= 1) {
@@ -124,7 +120,7 @@ int32_t TTW_GrowFromBorder(MemPool *mem, const MrvPlane *ratio, const MrvPlane *
     }
     // Inner rows: the outermost sure skin at each side.
     for (int32_t y = 1; y < bh - 1; ++y) {
-        const uint8_t *s = At(*skin, bl, bt + y);
+        const uint8_t *s = MrvPlane_At(*skin, bl, bt + y);
         for (int32_t x = 1; x < bw; ++x)
             if (s[x] >= kLocked) {
                 GrowAndRelease(ratioView, {x, y}, &growView, stack, entries);
@@ -143,11 +139,11 @@ int32_t TTW_GrowFromBorder(MemPool *mem, const MrvPlane *ratio, const MrvPlane *
 int32_t TTW_EnclosedSamples(MrvPlane *grow) {
     const int32_t w = grow->width, h = grow->height, half = (w < h ? w : h) / 2;
     MrvPlane_Threshold(grow->data, grow->pitch, grow->data, grow->pitch, w, h, kGrown, 0);
-    for (int32_t y = 0; y < h; ++y) CountSides(At(*grow, 0, y), 1, w, half);
-    for (int32_t x = 0; x < w; ++x) CountSides(At(*grow, x, 0), grow->pitch, h, half);
+    for (int32_t y = 0; y < h; ++y) CountSides(MrvPlane_At(*grow, 0, y), 1, w, half);
+    for (int32_t x = 0; x < w; ++x) CountSides(MrvPlane_At(*grow, x, 0), grow->pitch, h, half);
     // Background with grown samples on three sides or more is enclosed.
     for (int32_t y = 0; y < h; ++y) {
-        uint8_t *row = At(*grow, 0, y);
+        uint8_t *row = MrvPlane_At(*grow, 0, y);
         for (int32_t x = 0; x < w; ++x) row[x] = (row[x] == 255 || row[x] < 3) ? 0 : 255;
     }
     return 0;
@@ -180,19 +176,19 @@ int32_t TTW_PickMouthRegion(MemPool *mem, const MrvPlane *enclosed, const LmvPoi
     int64_t bestDist = std::numeric_limits<int64_t>::max(), bestSize = 0;
     for (int32_t y0 = 0; y0 < h; ++y0)
         for (int32_t x0 = 0; x0 < w; ++x0) {
-            if (*At(*enclosed, x0, y0) == 0 || label(x0, y0) != 0) continue;
+            if (*MrvPlane_At(*enclosed, x0, y0) == 0 || label(x0, y0) != 0) continue;
             const int32_t L = next++;
             int64_t top = 0, size = 1, sumX = x0, sumY = y0;
             stack[top++] = LmvPoint{x0, y0};
             while (top > 0) {
                 const LmvPoint c = stack[--top];
-                if (*At(*enclosed, c.x, c.y) == 0 || label(c.x, c.y) != 0) continue;
+                if (*MrvPlane_At(*enclosed, c.x, c.y) == 0 || label(c.x, c.y) != 0) continue;
                 label(c.x, c.y) = L;
                 if (top >= area - 4) continue;
                 const LmvPoint nb[4] = {{c.x, c.y + 1}, {c.x - 1, c.y}, {c.x + 1, c.y}, {c.x, c.y - 1}};
                 for (const LmvPoint &n : nb) {
                     if (n.x < 0 || n.y < 0 || n.x >= w || n.y >= h) continue;
-                    if (*At(*enclosed, n.x, n.y) == 0 || label(n.x, n.y) != 0) continue;
+                    if (*MrvPlane_At(*enclosed, n.x, n.y) == 0 || label(n.x, n.y) != 0) continue;
                     // A sample queued twice counts twice.
                     stack[top++] = n;
                     ++size;
@@ -213,7 +209,7 @@ int32_t TTW_PickMouthRegion(MemPool *mem, const MrvPlane *enclosed, const LmvPoi
     if (chosen != 0)
         for (int32_t y = 0; y < h; ++y)
             for (int32_t x = 0; x < w; ++x)
-                if (label(x, y) == chosen) *At(*out, x, y) = 255;
+                if (label(x, y) == chosen) *MrvPlane_At(*out, x, y) = 255;
     Mem_Free(mem, labels);
     Mem_Free(mem, stack);
     return 0;

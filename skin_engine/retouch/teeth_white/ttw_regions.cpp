@@ -10,10 +10,6 @@ constexpr int32_t kMaxSizeLabels = 255;
 constexpr int32_t kMaxQuadLabels = 128;
 constexpr int32_t kQuadTolerance = -5;
 
-inline uint8_t *At(const MrvPlane &p, int32_t x, int32_t y) {
-    return p.data + static_cast<ptrdiff_t>(p.pitch) * y + x;
-}
-
 // Labels the 4-connected regions of non-zero mask samples one by one (a
 // depth-first fill on one stack of `area` entries, pushes bounded to leave
 // four free) and hands each to `region(label, pushes)`; `sample(x, y)` sees
@@ -26,19 +22,19 @@ bool ForEachRegion(const MrvPlane &mask, MrvPlane *labels, LmvPoint *stack, int6
     int32_t label = 1;
     for (int32_t y0 = 0; y0 < h; ++y0)
         for (int32_t x0 = 0; x0 < w; ++x0) {
-            if (*At(mask, x0, y0) == 0 || *At(*labels, x0, y0) != 0) continue;
+            if (*MrvPlane_At(mask, x0, y0) == 0 || *MrvPlane_At(*labels, x0, y0) != 0) continue;
             int64_t top = 0, pushes = 1;
             stack[top++] = LmvPoint{x0, y0};
             while (top > 0) {
                 const LmvPoint c = stack[--top];
-                if (*At(mask, c.x, c.y) == 0 || *At(*labels, c.x, c.y) != 0) continue;
-                *At(*labels, c.x, c.y) = static_cast<uint8_t>(label);
+                if (*MrvPlane_At(mask, c.x, c.y) == 0 || *MrvPlane_At(*labels, c.x, c.y) != 0) continue;
+                *MrvPlane_At(*labels, c.x, c.y) = static_cast<uint8_t>(label);
                 sample(c.x, c.y);
                 if (top >= area - 4) continue;
                 const LmvPoint nb[4] = {{c.x, c.y + 1}, {c.x - 1, c.y}, {c.x + 1, c.y}, {c.x, c.y - 1}};
                 for (const LmvPoint &n : nb) {
                     if (n.x < 0 || n.y < 0 || n.x >= w || n.y >= h) continue;
-                    if (*At(mask, n.x, n.y) == 0 || *At(*labels, n.x, n.y) != 0) continue;
+                    if (*MrvPlane_At(mask, n.x, n.y) == 0 || *MrvPlane_At(*labels, n.x, n.y) != 0) continue;
                     stack[top++] = n;
                     ++pushes;  // a sample pushed twice counts twice
                 }
@@ -53,7 +49,7 @@ bool ForEachRegion(const MrvPlane &mask, MrvPlane *labels, LmvPoint *stack, int6
 template <typename Keep>
 void DropLabels(MrvPlane *mask, MrvPlane *labels, Keep keep) {
     for (int32_t y = 0; y < mask->height; ++y) {
-        uint8_t *m = At(*mask, 0, y), *l = At(*labels, 0, y);
+        uint8_t *m = MrvPlane_At(*mask, 0, y), *l = MrvPlane_At(*labels, 0, y);
         for (int32_t x = 0; x < mask->width; ++x)
             if (l[x] != 0 && m[x] != 0 && !keep(l[x])) m[x] = 0, l[x] = 0;
     }
@@ -63,8 +59,8 @@ void DropLabels(MrvPlane *mask, MrvPlane *labels, Keep keep) {
 
 void TTW_ClearOutside(const MrvPlane *innerMouth, MrvPlane *mask) {
     for (int32_t y = 0; y < mask->height; ++y) {
-        const uint8_t *b = At(*innerMouth, 0, y);
-        uint8_t *m = At(*mask, 0, y);
+        const uint8_t *b = MrvPlane_At(*innerMouth, 0, y);
+        uint8_t *m = MrvPlane_At(*mask, 0, y);
         for (int32_t x = 0; x < mask->width; ++x)
             if (b[x] == 0) m[x] = 0;
     }
@@ -101,16 +97,16 @@ int32_t TTW_ContrastWeights(MemPool *mem, const MrvPlane *ratio, MrvPlane *label
     for (int32_t i = 0; i < 512; ++i) sum[i] = 0;
     for (int32_t y = 1; y < h - 1; ++y)
         for (int32_t x = 1; x < w - 1; ++x) {
-            const uint8_t L = *At(*labels, x, y);
+            const uint8_t L = *MrvPlane_At(*labels, x, y);
             if (L == 0) continue;
             int32_t lo = 255, hi = 0;
             bool border = false;
             for (int32_t dy = -1; dy <= 1; ++dy)
                 for (int32_t dx = -1; dx <= 1; ++dx) {
-                    const int32_t g = *At(*ratio, x + dx, y + dy);
+                    const int32_t g = *MrvPlane_At(*ratio, x + dx, y + dy);
                     lo = g < lo ? g : lo;
                     hi = g > hi ? g : hi;
-                    border = border || *At(*labels, x + dx, y + dy) == 0;
+                    border = border || *MrvPlane_At(*labels, x + dx, y + dy) == 0;
                 }
             if (border) sum[L] += hi - lo, ++count[L];
         }
@@ -125,8 +121,8 @@ int32_t TTW_ContrastWeights(MemPool *mem, const MrvPlane *ratio, MrvPlane *label
     // The region with the sharpest border keeps its values, the others scale down.
     const int64_t recip = 65536 / best;
     for (int32_t y = 0; y < h; ++y) {
-        uint8_t *m = At(*mask, 0, y);
-        const uint8_t *l = At(*labels, 0, y);
+        uint8_t *m = MrvPlane_At(*mask, 0, y);
+        const uint8_t *l = MrvPlane_At(*labels, 0, y);
         for (int32_t x = 0; x < w; ++x) {
             if (l[x] == 0 || m[x] == 0) continue;
             if (mean[l[x]] <= 4) {
@@ -188,7 +184,7 @@ int32_t TTW_SoftenMask(MemPool *mem, MrvPlane *mask) {
     const int32_t bottom = mask->rect[3] + 16 < h ? mask->rect[3] + 16 : h - 1;
     if (right <= left || bottom <= top) return 0;
     MrvPlane view = *mask;
-    view.data = At(*mask, left, top);
+    view.data = MrvPlane_At(*mask, left, top);
     view.width = right - left;
     view.height = bottom - top;
     int32_t r = MrvPlane_MaxFilter(mem, &view, &view, 3);
@@ -207,7 +203,7 @@ int32_t TTW_LumaWeights(MemPool *mem, const MrvImage *small, int32_t area, MrvPl
     for (int32_t i = 0; i < 512; ++i) sums[i] = 0;
     for (int32_t y = 0; y < h; ++y) {
         const uint8_t *p = small->data + static_cast<ptrdiff_t>(small->pitch[0]) * y;
-        uint8_t *m = At(*mask, 0, y), *l = At(*labels, 0, y);
+        uint8_t *m = MrvPlane_At(*mask, 0, y), *l = MrvPlane_At(*labels, 0, y);
         for (int32_t x = 0; x < w; ++x) {
             if (l[x] == 0 || m[x] == 0) continue;
             const int32_t luma = p[3 * x];
@@ -230,8 +226,8 @@ int32_t TTW_LumaWeights(MemPool *mem, const MrvImage *small, int32_t area, MrvPl
         }
     Mem_Free(mem, sums);
     for (int32_t y = 0; y < h; ++y) {
-        uint8_t *m = At(*mask, 0, y);
-        const uint8_t *l = At(*labels, 0, y);
+        uint8_t *m = MrvPlane_At(*mask, 0, y);
+        const uint8_t *l = MrvPlane_At(*labels, 0, y);
         for (int32_t x = 0; x < w; ++x)
             if (l[x] != 0 && m[x] != 0) m[x] = static_cast<uint8_t>(mean[l[x]]);
     }

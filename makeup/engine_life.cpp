@@ -71,6 +71,15 @@ void PmrIris_DropMasks(PmrEngine *engine) {
     engine->iris.irisMasks = nullptr;
 }
 
+void PmrLip_DropMask(PmrEngine *engine) {
+    LmvMask &m = engine->lipMask;
+    // A record filled without a known start (no clip yet) frees its data.
+    uint8_t *block = engine->lipMaskBase != nullptr ? engine->lipMaskBase : m.data;
+    if (m.data != nullptr && block != nullptr) Mem_Free(engine->memHandle, block);
+    m = LmvMask{};
+    engine->lipMaskBase = nullptr;
+}
+
 void PMR_UninitialEngine(PmrEngine *engine) {
     if (engine == nullptr) return;
     MemPool *pool = engine->memHandle;
@@ -80,7 +89,7 @@ void PMR_UninitialEngine(PmrEngine *engine) {
     for (LmvMask &m : engine->eyeMask) PmrMask_Free(pool, &m);
     for (LmvPointGroup &g : engine->eyeCurve) PmrCurve_FreePoints(pool, &g);
     PmrCurve_FreePoints(pool, &engine->jawCurve);
-    PmrMask_Free(pool, &engine->lipMask);
+    PmrLip_DropMask(engine);
     PmrMask_Free(pool, &engine->lipMaskPlain);
     for (LmvPointGroup &g : engine->lipCurve) PmrCurve_FreePoints(pool, &g);
     for (LmvPointGroup &g : engine->lipCurveFixed) PmrCurve_FreePoints(pool, &g);
@@ -105,7 +114,7 @@ int32_t PMR_SetInputImage(PmrEngine *engine, const PmrImage *image) {
     PmrIris_DropCircles(engine);
     PmrIris_DropMasks(engine);
     // The refined lip mask comes from the input's colours.
-    if (engine->adaptiveLipMask != 0) PmrMask_Free(engine->memHandle, &engine->lipMask);
+    if (engine->adaptiveLipMask != 0) PmrLip_DropMask(engine);
     return 0;
 }
 

@@ -13,7 +13,7 @@ namespace {
 
 void DropLipCaches(PmrEngine *e) {
     MemPool *pool = e->memHandle;
-    PmrMask_Free(pool, &e->lipMask);
+    PmrLip_DropMask(e);
     PmrMask_Free(pool, &e->lipMaskPlain);
     for (LmvPointGroup &g : e->lipCurve) PmrCurve_FreePoints(pool, &g);
     for (LmvPointGroup &g : e->lipCurveFixed) PmrCurve_FreePoints(pool, &g);

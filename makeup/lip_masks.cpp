@@ -262,9 +262,11 @@ int32_t PMR_GetLipMask(PmrEngine *engine, LmvMask *out) {
     if (engine->geometry.lipMode == 0) return PMR_ERR_NO_KEYPOINTS;
     int32_t status = 0;
     if (engine->lipMask.data == nullptr) {
+        PmrLip_DropMask(engine);
         status = BuildLipMask(engine, &engine->lipMask);
         // A partial mask would later be reused as whole.
-        if (status != 0) PmrMask_Free(engine->memHandle, &engine->lipMask);
+        if (status != 0) PmrLip_DropMask(engine);
+        else engine->lipMaskBase = engine->lipMask.data;
     }
     if (out != nullptr) *out = engine->lipMask;
     return status;

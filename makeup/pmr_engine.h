@@ -158,6 +158,9 @@ struct PmrEngine {
     PmrCatchLightSettings catchLight;
     PmrLipSettings lip;
     PmrBrowSettings brow;
+    // Start of lipMask's block: the lipstick clips the cached record in place,
+    // moving its data pointer past the cut rows and columns.
+    uint8_t *lipMaskBase;
 };
 
 static_assert(alignof(PmrEngine) <= 8, "the pool hands out 8-aligned blocks");
@@ -182,6 +185,10 @@ static_assert(offsetof(PmrEngine, input) == 8 && offsetof(PmrEngine, geometry) =
 void PmrIris_DropPatches(PmrEngine *engine);
 void PmrIris_DropCircles(PmrEngine *engine);
 void PmrIris_DropMasks(PmrEngine *engine);
+
+// Frees the cached lip mask through its block start and clears the record;
+// every drop and rebuild of lipMask goes through here.
+void PmrLip_DropMask(PmrEngine *engine);
 
 // Stores *in in *slot with its image format resolved.
 void PmrModel_StoreResolved(PmrModel *slot, const PmrModel *in);

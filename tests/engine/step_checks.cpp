@@ -23,6 +23,9 @@ const std::vector<BuiltStep> kBuiltSteps = {
     {6, 0},               // SkinSoften
     {7, 0},               // SkinBright (one complexion call with step 8)
     {8, 0},               // Foundation
+    {17, 0},              // Blush
+    {18, 0},              // Lipstick
+    {19, 0},              // LipTattoos
     {20, RNV_ERR_PARAM},  // NoseHighlight
     {21, RNV_ERR_PARAM},  // EyeEnlargment
     {22, RNV_ERR_PARAM},  // SmileDefine

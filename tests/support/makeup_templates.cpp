@@ -73,4 +73,68 @@ GrayTemplate LipGlossTemplate() {
     return t;
 }
 
+// ---- blush and lip tattoo ---------------------------------------------------
+
+PmrModel PlanesTemplate::Model() {
+    PmrModel m{};
+    m.format = format == 51 ? 0x700013u : 0x10100010u + static_cast<uint32_t>(planes.size());
+    m.width = width;
+    m.height = height;
+    for (size_t k = 0; k < planes.size() && k < 4; ++k) {
+        m.plane[k] = planes[k].data();
+        m.pitch[k] = Pitch();
+    }
+    m.anchors = anchors.data();
+    m.anchorCount = static_cast<int32_t>(anchors.size());
+    return m;
+}
+
+ModelRecord PlanesTemplate::Record() const {
+    ModelRecord r;
+    r.type = type;
+    r.format = format;
+    r.width = width;
+    r.height = height;
+    r.anchors = anchors;
+    r.planes = planes;
+    r.pitches.assign(planes.size(), Pitch());
+    return r;
+}
+
+PlanesTemplate BlushTemplate(int32_t planes) {
+    PlanesTemplate t;
+    t.type = 0;
+    t.format = 16u + static_cast<uint32_t>(planes);
+    t.width = 64;
+    t.height = 48;
+    for (int32_t k = 0; k < planes; ++k) {
+        std::vector<uint8_t> px(static_cast<size_t>(t.width * t.height), 0);
+        for (int32_t y = 0; y < t.height; ++y)
+            for (int32_t x = 0; x < t.width; ++x) {
+                const double dx = (x - 26.0 - 4 * k) / 20.0, dy = (y - 24.0) / 14.0, d = dx * dx + dy * dy;
+                if (d < 1.0) px[static_cast<size_t>(y * t.width + x)] = static_cast<uint8_t>(std::lround(255 * (1.0 - d)));
+            }
+        t.planes.push_back(std::move(px));
+    }
+    t.anchors = {{0, 24}, {40, 0}, {63, 47}};
+    return t;
+}
+
+PlanesTemplate TattooTemplate() {
+    const GrayTemplate lips = LipShapeTemplate();
+    PlanesTemplate t;
+    t.type = 11;
+    t.format = 51;
+    t.width = lips.width;
+    t.height = lips.height;
+    std::vector<uint8_t> px(static_cast<size_t>(3 * t.width * t.height), 128);
+    for (size_t i = 0; i < lips.pixels.size(); ++i) {
+        if (lips.pixels[i] == 0) continue;
+        px[3 * i] = 96, px[3 * i + 1] = 104, px[3 * i + 2] = 176;
+    }
+    t.planes.push_back(std::move(px));
+    t.anchors = lips.anchors;
+    return t;
+}
+
 }  // namespace ternavo_test

@@ -34,4 +34,30 @@ GrayTemplate LipShapeTemplate();
 // (75, 20), (60, 44)) on 0; anchors inside the picture, in the lip roles.
 GrayTemplate LipGlossTemplate();
 
+// ---- blush and lip tattoo ---------------------------------------------------
+
+// A template of its own pixels: `planes` gray planes (pitch = width) or one
+// 3-byte colour plane (format 51, pitch = 3 x width), resolved in Model().
+struct PlanesTemplate {
+    uint32_t type = 0;
+    uint32_t format = 17;  // caller code: 17..20 gray planes, 51 colour
+    int32_t width = 0, height = 0;
+    std::vector<std::vector<uint8_t>> planes;
+    std::vector<LmvPoint> anchors;
+
+    int32_t Pitch() const { return format == 51 ? 3 * width : width; }
+    // Points into this object: keep it alive and unmoved while used.
+    PmrModel Model();
+    ModelRecord Record() const;
+};
+
+// Type 0, 64 x 48: `planes` (1..4) soft blobs of up to 255 on 0, plane k
+// shifted 4k pixels right; anchors (0, 24), (40, 0), (63, 47) go with the
+// left cheek points (outline at nose level, eye's outer corner, mouth corner).
+PlanesTemplate BlushTemplate(int32_t planes = 1);
+// Type 11, 0x33, 120 x 64: (128, 128, 128) ground with both lips of
+// LipShapeTemplate painted (blue, green, red) = (96, 104, 176); anchors those
+// of LipShapeTemplate.
+PlanesTemplate TattooTemplate();
+
 }  // namespace ternavo_test

@@ -95,6 +95,52 @@ static void PutEyeArea(ModelWriter *w) {
     PutGrayRecord(w, 14, anchors, 4, kW, kH, rows);
 }
 
+/* The blush template (type 0): 64 x 48 gray, a soft blob light on black,
+ * drawn for the cheek on the image's left; its anchors go with the cheek
+ * points there (outline at nose level, eye's outer corner, mouth corner). */
+static void PutBlush(ModelWriter *w) {
+    enum { kW = 64, kH = 48 };
+    static uint8_t rows[kW * kH];
+    static const LmvPoint anchors[3] = {{0, 24}, {40, 0}, {63, 47}};
+    for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW; ++x) {
+            const double dx = (x - 26.0) / 20.0, dy = (y - 24.0) / 14.0, d = dx * dx + dy * dy;
+            rows[y * kW + x] = d < 1.0 ? (uint8_t)(255.0 * (1.0 - d) + 0.5) : 0;
+        }
+    PutGrayRecord(w, 0, anchors, 3, kW, kH, rows);
+}
+
+/* The lip tattoo (type 11): 120 x 64 three-byte colour (blue, green, red)
+ * on a neutral (128, 128, 128) ground, both lips tinted, anchors corner,
+ * top, corner, bottom, inner upper, inner lower. */
+static void PutLipTattoo(ModelWriter *w) {
+    enum { kW = 120, kH = 64 };
+    static uint8_t rows[kW * kH * 3];
+    static const LmvPoint anchors[6] = {{4, 32}, {60, 10}, {115, 32}, {60, 54}, {60, 28}, {60, 36}};
+    memset(rows, 128, sizeof rows);
+    for (int x = 4; x <= 115; ++x) {
+        const double u = (x - 59.5) / 56.0, s = 1.0 - u * u;
+        for (int y = 0; y < kH && s >= 0; ++y) {
+            const double d = y > 32 ? y - 32.0 : 32.0 - y;
+            if (d > 22.0 * s || d < 4.0 * s - 0.5) continue;
+            uint8_t *t = rows + 3 * (y * kW + x);
+            t[0] = 96, t[1] = 104, t[2] = 176;
+        }
+    }
+    PutWord(w, 11);
+    PutWord(w, 6);
+    for (int i = 0; i < 6; ++i) {
+        PutWord(w, (uint32_t)anchors[i].x);
+        PutWord(w, (uint32_t)anchors[i].y);
+    }
+    PutWord(w, 0); /* no colours */
+    PutWord(w, kW);
+    PutWord(w, kH);
+    PutWord(w, 0x33);
+    PutWord(w, 3 * kW);
+    PutBytes(w, rows, sizeof rows);
+}
+
 /* ---- command line --------------------------------------------------------- */
 
 typedef struct Options {
@@ -424,6 +470,8 @@ int main(int argc, char **argv) {
     LMV_SetPrintf(OnLog);
     ModelWriter models = {NULL, 0, 0, 0};
     PutEyeArea(&models);
+    PutBlush(&models);
+    PutLipTattoo(&models);
     if (models.failed) {
         fprintf(stderr, "out of memory\n");
         return 1;

@@ -1,0 +1,177 @@
+// The lipstick per call against an OpenCV composite of the same work, one
+// thread each: the portrait enlarged x2 into a 1920 x 1080 frame (lips about
+// 200 x 80) with its points, YUYV and I420. Ours: the lip mask cached, gloss
+// 0; with a gloss template at 50; and the first call (mask rebuilt every
+// iteration) in lip modes 2 and 3. OpenCV: the mean of Y under the mask,
+// then Y, U and V blended toward the colour weighted by the mask (CV_16U).
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "makeup/pmr_engine.h"
+#include "makeup/toolkit/pmr_convert.h"
+#include "makeup/toolkit/pmr_image.h"
+#include "memory/mem.h"
+
+#ifdef TERNAVO_HAVE_OPENCV
+#include <opencv2/core.hpp>
+#include <opencv2/imgproc.hpp>
+#endif
+
+namespace {
+
+std::string DataPath(const char *name) {
+    std::string here = __FILE__;
+    return here.substr(0, here.rfind('/')) + "/../tests/data/" + name;
+}
+
+constexpr int32_t kW = 1920, kH = 1080, kScale = 2;
+
+// The enlarged portrait in one layout (caller code), with its 95 points.
+struct Frame {
+    std::vector<uint8_t> bytes;
+    PmrImage img{};
+    std::vector<LmvPoint> pts;
+    explicit Frame(bool i420) : bytes(static_cast<size_t>(kW) * kH * 2, 128) {
+        img.width = kW, img.height = kH;
+        if (i420) {
+            img.format = PMR_FMT_I420;
+            img.plane[0] = bytes.data(), img.pitch[0] = kW;
+            img.plane[1] = bytes.data() + kW * kH, img.pitch[1] = kW / 2;
+            img.plane[2] = img.plane[1] + kW * kH / 4, img.pitch[2] = kW / 2;
+        } else {
+            img.format = PMR_FMT_YUYV;
+            img.plane[0] = bytes.data(), img.pitch[0] = 2 * kW;
+        }
+        std::ifstream f(DataPath("portrait.ppm"), std::ios::binary);
+        std::string magic;
+        int pw = 0, ph = 0, maxv = 0;
+        f >> magic >> pw >> ph >> maxv;
+        f.get();
+        std::vector<uint8_t> rgb(static_cast<size_t>(pw) * ph * 3);
+        f.read(reinterpret_cast<char *>(rgb.data()), static_cast<std::streamsize>(rgb.size()));
+        for (int32_t y = 0; y < kH && y / kScale < ph; ++y)
+            for (int32_t x = 0; x < kW && x / kScale < pw; ++x) {
+                const uint8_t *s = &rgb[(static_cast<size_t>(y / kScale) * pw + x / kScale) * 3];
+                PmrImg_PutPixel(&img, x, y, PmrConv_RGBToYCbCr((uint32_t{s[0]} << 16) | (uint32_t{s[1]} << 8) | s[2]));
+            }
+        std::ifstream kp(DataPath("portrait.95.txt"));
+        std::string line;
+        bool face = false;
+        while (std::getline(kp, line)) {
+            if (line.empty() || line[0] == '#') continue;
+            if (!face) {
+                face = true;
+                continue;
+            }
+            std::istringstream in(line);
+            int x, y;
+            if (in >> x >> y) pts.push_back(LmvPoint{x * kScale, y * kScale});
+            if (pts.size() == 95) break;
+        }
+    }
+};
+
+// Three highlight discs in the lip roles, as the test gloss template.
+struct Gloss {
+    std::vector<uint8_t> px = std::vector<uint8_t>(120 * 64, 0);
+    LmvPoint anchors[6] = {{10, 32}, {60, 12}, {110, 32}, {60, 52}, {60, 29}, {60, 35}};
+    Gloss() {
+        const int blobs[3][2] = {{45, 20}, {75, 20}, {60, 44}};
+        for (const auto &b : blobs)
+            for (int y = 0; y < 64; ++y)
+                for (int x = 0; x < 120; ++x)
+                    if ((x - b[0]) * (x - b[0]) + (y - b[1]) * (y - b[1]) <= 64) px[static_cast<size_t>(y * 120 + x)] = 255;
+    }
+    PmrModel Model() {
+        PmrModel m{};
+        m.format = PMR_FMT_PLANES1, m.width = 120, m.height = 64, m.plane[0] = px.data(), m.pitch[0] = 120;
+        m.anchors = anchors, m.anchorCount = 6;
+        return m;
+    }
+};
+
+struct Setup {
+    std::vector<uint64_t> buffer = std::vector<uint64_t>(32u << 17);  // 32 MB
+    MemPool *pool = Mem_PoolCreate(buffer.data(), static_cast<uint32_t>(buffer.size() * 8));
+    PmrEngine *e = nullptr;
+    Frame frame;
+    Gloss gloss;
+    Setup(bool i420, int mode, int glossLevel) : frame(i420) {
+        PMR_InitialEngine(pool, &e);
+        PMR_SetInputImage(e, &frame.img);
+        PMR_SetInputFaceOutline(e, frame.pts.data(), 95);
+        std::vector<LmvPoint> up, low;
+        const std::vector<int> u2 = {75, 78, 81, 84}, l2 = {89, 93}, u3 = {75, 77, 78, 79, 81, 83, 85},
+                               l3 = {87, 88, 89, 90, 91, 92, 94};
+        for (int i : mode == 2 ? u2 : u3) up.push_back(frame.pts[static_cast<size_t>(i)]);
+        for (int i : mode == 2 ? l2 : l3) low.push_back(frame.pts[static_cast<size_t>(i)]);
+        LmvPointGroup gu{up.data(), static_cast<int32_t>(up.size())}, gl{low.data(), static_cast<int32_t>(low.size())};
+        PMR_SetLipKeyPts(e, &gu, &gl, mode);
+        PMR_SetLipStickIntensity(e, 80);
+        PMR_SetLipStickColor(e, 0x4030C0);
+        PMR_SetLipGlossIntensity(e, glossLevel);
+        if (glossLevel > 0) e->lip.glossModel = gloss.Model();
+    }
+    ~Setup() { PMR_UninitialEngine(e); }
+};
+
+void LipStick(benchmark::State &state, bool i420, int mode, int glossLevel, bool rebuild) {
+    Setup su(i420, mode, glossLevel);
+    for (auto _ : state) {
+        if (rebuild) PmrLip_DropMask(su.e);
+        if (PMR_LipStick(su.e, &su.frame.img, 0, 0) != 0) state.SkipWithError("lipstick failed");
+    }
+}
+
+BENCHMARK_CAPTURE(LipStick, cached_yuyv, false, 2, 0, false)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(LipStick, cached_i420, true, 2, 0, false)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(LipStick, gloss50_i420, true, 2, 50, false)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(LipStick, first_mode2_i420, true, 2, 0, true)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(LipStick, first_mode3_i420, true, 3, 0, true)->Unit(benchmark::kMicrosecond);
+
+#ifdef TERNAVO_HAVE_OPENCV
+// The composite on the same I420 planes and lip rectangle.
+void CvComposite(benchmark::State &state) {
+    cv::setNumThreads(1);
+    Setup su(true, 2, 0);
+    LmvMask m{};
+    PMR_GetLipMask(su.e, &m);
+    const int l = std::max(m.left, 0) & ~1, t = std::max(m.top, 0) & ~1;
+    const int r = std::min(m.right, kW) & ~1, b = std::min(m.bottom, kH) & ~1;
+    const PmrImage &img = su.frame.img;
+    cv::Mat y(kH, kW, CV_8UC1, img.plane[0], img.pitch[0]);
+    cv::Mat u(kH / 2, kW / 2, CV_8UC1, img.plane[1], img.pitch[1]), v(kH / 2, kW / 2, CV_8UC1, img.plane[2], img.pitch[2]);
+    cv::Mat mask(m.bottom - m.top, m.right - m.left, CV_8UC1, m.data, m.pitch);
+    const cv::Rect box(l, t, r - l, b - t), inMask(l - m.left, t - m.top, r - l, b - t);
+    const cv::Rect half(l / 2, t / 2, (r - l) / 2, (b - t) / 2);
+    cv::Mat m8 = mask(inMask), m8h;
+    cv::resize(m8, m8h, half.size(), 0, 0, cv::INTER_NEAREST);
+    for (auto _ : state) {
+        const double mean = cv::mean(y(box), m8)[0];
+        const int targets[3] = {static_cast<int>(mean) + 20, 110, 170};
+        cv::Mat planes[3] = {y(box), u(half), v(half)};
+        const cv::Mat weights[3] = {m8, m8h, m8h};
+        for (int c = 0; c < 3; ++c) {
+            cv::Mat p16, w16, inv16, out;
+            planes[c].convertTo(p16, CV_16U);
+            weights[c].convertTo(w16, CV_16U);
+            cv::subtract(cv::Scalar(255), w16, inv16);
+            cv::multiply(p16, inv16, p16);
+            cv::multiply(w16, cv::Scalar(targets[c]), w16);
+            cv::add(p16, w16, out);
+            out.convertTo(planes[c], CV_8U, 1.0 / 255);
+        }
+    }
+}
+BENCHMARK(CvComposite)->Unit(benchmark::kMicrosecond);
+#endif
+
+}  // namespace
+
+BENCHMARK_MAIN();

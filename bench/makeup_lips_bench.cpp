@@ -8,11 +8,9 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <fstream>
-#include <sstream>
-#include <string>
 #include <vector>
 
+#include "bench/portrait_fixture.h"
 #include "makeup/pmr_engine.h"
 #include "makeup/toolkit/pmr_convert.h"
 #include "makeup/toolkit/pmr_image.h"
@@ -24,11 +22,6 @@
 #endif
 
 namespace {
-
-std::string DataPath(const char *name) {
-    std::string here = __FILE__;
-    return here.substr(0, here.rfind('/')) + "/../tests/data/" + name;
-}
 
 constexpr int32_t kW = 1920, kH = 1080, kScale = 2;
 
@@ -48,32 +41,13 @@ struct Frame {
             img.format = PMR_FMT_YUYV;
             img.plane[0] = bytes.data(), img.pitch[0] = 2 * kW;
         }
-        std::ifstream f(DataPath("portrait.ppm"), std::ios::binary);
-        std::string magic;
-        int pw = 0, ph = 0, maxv = 0;
-        f >> magic >> pw >> ph >> maxv;
-        f.get();
-        std::vector<uint8_t> rgb(static_cast<size_t>(pw) * ph * 3);
-        f.read(reinterpret_cast<char *>(rgb.data()), static_cast<std::streamsize>(rgb.size()));
-        for (int32_t y = 0; y < kH && y / kScale < ph; ++y)
-            for (int32_t x = 0; x < kW && x / kScale < pw; ++x) {
-                const uint8_t *s = &rgb[(static_cast<size_t>(y / kScale) * pw + x / kScale) * 3];
+        const bench_portrait::Rgb rgb = bench_portrait::ReadRgb();
+        for (int32_t y = 0; y < kH && y / kScale < rgb.height; ++y)
+            for (int32_t x = 0; x < kW && x / kScale < rgb.width; ++x) {
+                const uint8_t *s = &rgb.px[(static_cast<size_t>(y / kScale) * rgb.width + x / kScale) * 3];
                 PmrImg_PutPixel(&img, x, y, PmrConv_RGBToYCbCr((uint32_t{s[0]} << 16) | (uint32_t{s[1]} << 8) | s[2]));
             }
-        std::ifstream kp(DataPath("portrait.95.txt"));
-        std::string line;
-        bool face = false;
-        while (std::getline(kp, line)) {
-            if (line.empty() || line[0] == '#') continue;
-            if (!face) {
-                face = true;
-                continue;
-            }
-            std::istringstream in(line);
-            int x, y;
-            if (in >> x >> y) pts.push_back(LmvPoint{x * kScale, y * kScale});
-            if (pts.size() == 95) break;
-        }
+        pts = bench_portrait::ReadPoints(kScale);
     }
 };
 

@@ -11,7 +11,9 @@
 #include <vector>
 
 #include "bench/portrait_fixture.h"
+#include "makeup/effects/lips.h"
 #include "makeup/pmr_engine.h"
+#include "makeup/regions.h"
 #include "makeup/toolkit/pmr_convert.h"
 #include "makeup/toolkit/pmr_image.h"
 #include "memory/mem.h"
@@ -19,6 +21,9 @@
 #ifdef TERNAVO_HAVE_OPENCV
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
+#endif
+#ifdef TERNAVO_HAVE_OPENCV_SHAPE
+#include <opencv2/shape.hpp>
 #endif
 
 namespace {
@@ -103,6 +108,21 @@ void LipStick(benchmark::State &state, bool i420, int mode, int glossLevel, bool
     }
 }
 
+// The gloss template's two halves bent onto the lip anchors (four pairs each).
+void GlossBend(benchmark::State &state) {
+    Setup su(true, 2, 50);
+    PMR_GetLipMask(su.e, nullptr);
+    LmvPoint anchors[6];
+    PmrLip_EngineAnchors(su.e, anchors);
+    const PmrPlane tmpl{su.gloss.px.data(), 120, 120, 64};
+    for (auto _ : state) {
+        LmvMask m{};
+        if (PmrRegion_GlossTemplateWarp(su.pool, anchors, &m, &tmpl, su.gloss.anchors) != 0) state.SkipWithError("bend failed");
+        PmrMask_Free(su.pool, &m);
+    }
+}
+BENCHMARK(GlossBend)->Unit(benchmark::kMicrosecond);
+
 BENCHMARK_CAPTURE(LipStick, cached_yuyv, false, 2, 0, false)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(LipStick, cached_i420, true, 2, 0, false)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(LipStick, gloss50_i420, true, 2, 50, false)->Unit(benchmark::kMicrosecond);
@@ -144,6 +164,49 @@ void CvComposite(benchmark::State &state) {
     }
 }
 BENCHMARK(CvComposite)->Unit(benchmark::kMicrosecond);
+#endif
+
+#ifdef TERNAVO_HAVE_OPENCV_SHAPE
+// The same two bends by OpenCV's thin-plate spline: each half on a canvas of
+// the size our bent mask takes, the same four pairs (relative to its origin).
+void CvGlossBend(benchmark::State &state) {
+    cv::setNumThreads(1);
+    Setup su(true, 2, 50);
+    PMR_GetLipMask(su.e, nullptr);
+    LmvPoint a[6];
+    PmrLip_EngineAnchors(su.e, a);
+    const PmrPlane tmpl{su.gloss.px.data(), 120, 120, 64};
+    LmvMask ours{};
+    PmrRegion_GlossTemplateWarp(su.pool, a, &ours, &tmpl, su.gloss.anchors);
+    const int w = std::max(ours.right - ours.left, 120), h = std::max(ours.bottom - ours.top, 64);
+    const LmvPoint origin{ours.left, ours.top};
+    PmrMask_Free(su.pool, &ours);
+    const LmvPoint *t = su.gloss.anchors;
+    const int sets[2][4] = {{0, 1, 2, 4}, {0, 2, 3, 5}};
+    cv::Mat halves[2];
+    std::vector<cv::Point2f> src[2], dst[2];
+    std::vector<cv::DMatch> matches;
+    for (int i = 0; i < 4; ++i) matches.emplace_back(i, i, 0.f);
+    for (int k = 0; k < 2; ++k) {
+        halves[k] = cv::Mat::zeros(h, w, CV_8UC1);
+        const int from = k == 0 ? 0 : 32;
+        cv::Mat(64, 120, CV_8UC1, su.gloss.px.data()).rowRange(from, from + 32).copyTo(halves[k](cv::Rect(0, from, 120, 32)));
+        for (int i : sets[k]) {
+            src[k].emplace_back(static_cast<float>(t[i].x), static_cast<float>(t[i].y));
+            dst[k].emplace_back(static_cast<float>(a[i].x - origin.x), static_cast<float>(a[i].y - origin.y));
+        }
+    }
+    for (auto _ : state) {
+        for (int k = 0; k < 2; ++k) {
+            cv::Ptr<cv::ThinPlateSplineShapeTransformer> tps = cv::createThinPlateSplineShapeTransformer();
+            tps->estimateTransformation(dst[k], src[k], matches);
+            cv::Mat out;
+            tps->warpImage(halves[k], out);
+            benchmark::DoNotOptimize(out.data);
+        }
+    }
+}
+BENCHMARK(CvGlossBend)->Unit(benchmark::kMicrosecond);
 #endif
 
 }  // namespace

@@ -74,6 +74,16 @@ TEST(Blush, ColourZeroAtLevel50TakesLuma200To150) {
     const Yuv444 after = Unpack(*host.get());
     EXPECT_EQ(after.At(120, 120).y, 150);
     EXPECT_EQ(after.At(50, 50).y, 200);
+    // The default pink tints toward red: Cr up, Cb down.
+    for (uint32_t format : {LMV_FMT_YUYV, LMV_FMT_I444}) {
+        HostImage tint = Pack(Flat(200), format);
+        _ConvertImageForPmr(&image, tint.get());
+        PmrImg_ResolveFormat(&image, &image);
+        ASSERT_EQ(PmrBlush_PaintGray(pool.get(), &image, &view, pts, cheek, nullptr, 0x6D80E1, 100), 0);
+        const Yuv p = Unpack(*tint.get()).At(120, 120);
+        EXPECT_GT(p.v, 128) << FormatName(format);
+        EXPECT_LT(p.u, 128) << FormatName(format);
+    }
     // Under an eye mask of 255 nothing is painted.
     HostImage again = Pack(Flat(200), LMV_FMT_YUYV);
     _ConvertImageForPmr(&image, again.get());

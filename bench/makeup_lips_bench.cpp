@@ -46,12 +46,7 @@ struct Frame {
             img.format = PMR_FMT_YUYV;
             img.plane[0] = bytes.data(), img.pitch[0] = 2 * kW;
         }
-        const bench_portrait::Rgb rgb = bench_portrait::ReadRgb();
-        for (int32_t y = 0; y < kH && y / kScale < rgb.height; ++y)
-            for (int32_t x = 0; x < kW && x / kScale < rgb.width; ++x) {
-                const uint8_t *s = &rgb.px[(static_cast<size_t>(y / kScale) * rgb.width + x / kScale) * 3];
-                PmrImg_PutPixel(&img, x, y, PmrConv_RGBToYCbCr((uint32_t{s[0]} << 16) | (uint32_t{s[1]} << 8) | s[2]));
-            }
+        bench_portrait::PaintEnlarged(&img, kScale);
         pts = bench_portrait::ReadPoints(kScale);
     }
 };
@@ -86,10 +81,7 @@ struct Setup {
         PMR_SetInputImage(e, &frame.img);
         PMR_SetInputFaceOutline(e, frame.pts.data(), 95);
         std::vector<LmvPoint> up, low;
-        const std::vector<int> u2 = {75, 78, 81, 84}, l2 = {89, 93}, u3 = {75, 77, 78, 79, 81, 83, 85},
-                               l3 = {87, 88, 89, 90, 91, 92, 94};
-        for (int i : mode == 2 ? u2 : u3) up.push_back(frame.pts[static_cast<size_t>(i)]);
-        for (int i : mode == 2 ? l2 : l3) low.push_back(frame.pts[static_cast<size_t>(i)]);
+        bench_portrait::LipPoints(frame.pts, mode, &up, &low);
         LmvPointGroup gu{up.data(), static_cast<int32_t>(up.size())}, gl{low.data(), static_cast<int32_t>(low.size())};
         PMR_SetLipKeyPts(e, &gu, &gl, mode);
         PMR_SetLipStickIntensity(e, 80);

@@ -10,11 +10,10 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "bench/portrait_fixture.h"
 #include "makeup/pmr_engine.h"
 #include "makeup/regions.h"
 #include "makeup/toolkit/pmr_convert.h"
@@ -28,11 +27,6 @@
 
 namespace {
 
-std::string DataPath(const char *name) {
-    std::string here = __FILE__;
-    return here.substr(0, here.rfind('/')) + "/../tests/data/" + name;
-}
-
 // The portrait as 3-byte YCbCr, enlarged k times into a w x h frame.
 struct Frame {
     int32_t w, h, k;
@@ -40,34 +34,10 @@ struct Frame {
     PmrImage img{};
     std::vector<LmvPoint> pts;
     Frame(int32_t w_, int32_t h_, int32_t k_) : w(w_), h(h_), k(k_), px(static_cast<size_t>(w_) * h_ * 3, 128) {
-        std::ifstream f(DataPath("portrait.ppm"), std::ios::binary);
-        std::string magic;
-        int pw = 0, ph = 0, maxv = 0;
-        f >> magic >> pw >> ph >> maxv;
-        f.get();
-        std::vector<uint8_t> rgb(static_cast<size_t>(pw) * ph * 3);
-        f.read(reinterpret_cast<char *>(rgb.data()), static_cast<std::streamsize>(rgb.size()));
         img.format = PMR_FMT_YUV24;
         img.width = w, img.height = h, img.plane[0] = px.data(), img.pitch[0] = 3 * w;
-        for (int32_t y = 0; y < h && y / k < ph; ++y)
-            for (int32_t x = 0; x < w && x / k < pw; ++x) {
-                const uint8_t *s = &rgb[(static_cast<size_t>(y / k) * pw + x / k) * 3];
-                PmrImg_PutPixel(&img, x, y, PmrConv_RGBToYCbCr((uint32_t{s[0]} << 16) | (uint32_t{s[1]} << 8) | s[2]));
-            }
-        std::ifstream kp(DataPath("portrait.95.txt"));
-        std::string line;
-        bool face = false;
-        while (std::getline(kp, line)) {
-            if (line.empty() || line[0] == '#') continue;
-            if (!face) {
-                face = true;
-                continue;
-            }
-            std::istringstream in(line);
-            int x, y;
-            if (in >> x >> y) pts.push_back(LmvPoint{x * k, y * k});
-            if (pts.size() == 95) break;
-        }
+        bench_portrait::PaintEnlarged(&img, k);
+        pts = bench_portrait::ReadPoints(k);
     }
 };
 
@@ -112,10 +82,7 @@ struct Setup {
         if (withTemplate) e->lip.lipShapeModel = t.Model(t.lip, 120, 64, t.lipAnchors, 6);
         PMR_SetInputFaceOutline(e, frame.pts.data(), 95);
         std::vector<LmvPoint> up, low;
-        const std::vector<int> u2 = {75, 78, 81, 84}, l2 = {89, 93}, u3 = {75, 77, 78, 79, 81, 83, 85},
-                               l3 = {87, 88, 89, 90, 91, 92, 94};
-        for (int i : mode == 2 ? u2 : u3) up.push_back(frame.pts[static_cast<size_t>(i)]);
-        for (int i : mode == 2 ? l2 : l3) low.push_back(frame.pts[static_cast<size_t>(i)]);
+        bench_portrait::LipPoints(frame.pts, mode, &up, &low);
         LmvPointGroup gu{up.data(), static_cast<int32_t>(up.size())}, gl{low.data(), static_cast<int32_t>(low.size())};
         PMR_SetLipKeyPts(e, &gu, &gl, mode);
     }

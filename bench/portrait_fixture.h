@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "engine/lumivelle.h"
+#include "makeup/toolkit/pmr_convert.h"
+#include "makeup/toolkit/pmr_image.h"
 
 namespace bench_portrait {
 
@@ -34,6 +36,17 @@ inline Rgb ReadRgb() {
     return out;
 }
 
+// Writes the portrait enlarged k times into the top-left of `img` (any
+// internal format with a pixel writer).
+inline void PaintEnlarged(PmrImage *img, int32_t k) {
+    const Rgb rgb = ReadRgb();
+    for (int32_t y = 0; y < img->height && y / k < rgb.height; ++y)
+        for (int32_t x = 0; x < img->width && x / k < rgb.width; ++x) {
+            const uint8_t *s = &rgb.px[(static_cast<size_t>(y / k) * rgb.width + x / k) * 3];
+            PmrImg_PutPixel(img, x, y, PmrConv_RGBToYCbCr((uint32_t{s[0]} << 16) | (uint32_t{s[1]} << 8) | s[2]));
+        }
+}
+
 // The face's 95 points, scaled by k.
 inline std::vector<LmvPoint> ReadPoints(int32_t k) {
     std::vector<LmvPoint> pts;
@@ -52,6 +65,15 @@ inline std::vector<LmvPoint> ReadPoints(int32_t k) {
         if (pts.size() == 95) break;
     }
     return pts;
+}
+
+// The lip points of lip mode 2 (four upper, two lower) or 3 (seven each).
+inline void LipPoints(const std::vector<LmvPoint> &pts, int mode, std::vector<LmvPoint> *up,
+                      std::vector<LmvPoint> *low) {
+    const std::vector<int> u2 = {75, 78, 81, 84}, l2 = {89, 93}, u3 = {75, 77, 78, 79, 81, 83, 85},
+                           l3 = {87, 88, 89, 90, 91, 92, 94};
+    for (int i : mode == 2 ? u2 : u3) up->push_back(pts[static_cast<size_t>(i)]);
+    for (int i : mode == 2 ? l2 : l3) low->push_back(pts[static_cast<size_t>(i)]);
 }
 
 }  // namespace bench_portrait

@@ -106,11 +106,7 @@ int32_t PmrRegion_GlossTemplateWarp(MemPool *mem, const LmvPoint anchors[6], Lmv
     LmvMask work{};
     MaskGuard workGuard(mem, &work);
     PmrImage upper{}, lower{};
-    struct ImageGuard {
-        MemPool *mem;
-        PmrImage *img;
-        ~ImageGuard() { PmrImg_Free(mem, img); }
-    } ug{mem, &upper}, lg{mem, &lower};
+    pmr_region::ImageGuard ug(mem, &upper), lg(mem, &lower);
     if (PmrMask_Alloc(mem, &work, &rect) != 0) return LMV_ERR_NO_MEMORY;
     const int32_t half = tmpl->height / 2;
     const LmvPoint us[4] = {t[0], t[1], t[2], t[4]}, ud[4] = {a[0], a[1], a[2], a[4]};

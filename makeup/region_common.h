@@ -5,6 +5,7 @@
 #include <stdint.h>
 
 #include "makeup/toolkit/model_validate.h"
+#include "makeup/toolkit/pmr_image.h"
 #include "makeup/toolkit/pmr_math.h"
 #include "makeup/toolkit/pmr_plane.h"
 #include "memory/mem.h"
@@ -25,6 +26,19 @@ public:
 private:
     MemPool *pool_;
     LmvMask *m_;
+};
+
+// Frees a work image through the pool on every exit.
+class ImageGuard {
+public:
+    ImageGuard(MemPool *pool, PmrImage *image) : pool_(pool), image_(image) {}
+    ImageGuard(const ImageGuard &) = delete;
+    ImageGuard &operator=(const ImageGuard &) = delete;
+    ~ImageGuard() { PmrImg_Free(pool_, image_); }
+
+private:
+    MemPool *pool_;
+    PmrImage *image_;
 };
 
 inline uint8_t *At(const LmvMask &m, int64_t x, int64_t y) {

@@ -14,12 +14,6 @@ using pmr_region::MaskGuard;
 
 namespace {
 
-struct ImageGuard {
-    MemPool *pool;
-    PmrImage *image;
-    ~ImageGuard() { PmrImg_Free(pool, image); }
-};
-
 void TemplateAnchors(const PmrModel *tmpl, LmvPoint out[3]) {
     for (int32_t i = 0; i < 3; ++i) out[i] = PmrModel_Anchor(tmpl, i);
 }
@@ -121,7 +115,7 @@ int32_t PmrBlush_PaintTexture(MemPool *pool, PmrImage *image, const PmrImage *te
                               const LmvPoint cheekPts[3], const LmvMask *eyeMask, int32_t level) {
     if (texture->format != PMR_FMT_COLOR24) return LMV_ERR_UNSUPPORTED_FORMAT;
     PmrImage placed{};
-    ImageGuard placedGuard{pool, &placed};
+    pmr_region::ImageGuard placedGuard(pool, &placed);
     LmvRect placedRect{};
     const LmvRect source{0, 0, texture->width, texture->height};
     const int32_t status = PmrWarp_AffineImageToNew(pool, texture, &source, templatePts, cheekPts, &placed, &placedRect,
@@ -150,7 +144,7 @@ int32_t PmrBlush_ApplyTexture(MemPool *pool, PmrImage *image, const LmvPoint che
     const int32_t fault = TemplateFault(tmpl, true);
     if (fault != 0) return fault;
     PmrImage copy{};
-    ImageGuard copyGuard{pool, &copy};
+    pmr_region::ImageGuard copyGuard(pool, &copy);
     int32_t status = PmrImg_Create(pool, &copy, PMR_FMT_COLOR24, tmpl->width, tmpl->height);
     if (status != 0) return status;
     const PmrImage source = ImageOf(tmpl);
@@ -202,7 +196,7 @@ int32_t PMR_Blush(PmrEngine *engine, const PmrImage *image, int32_t, int32_t) {
         return PmrBlush_ApplyTexture(pool, &work, left, right, eyeL, eyeR, &tmpl, levels[0]);
     if (PmrFmt_Count(tmpl.format) <= 1) {
         PmrImage picture{};
-        ImageGuard pictureGuard{pool, &picture};
+        pmr_region::ImageGuard pictureGuard(pool, &picture);
         int32_t status = PmrImg_Create(pool, &picture, PMR_FMT_COLOR24, tmpl.width, tmpl.height);
         if (status != 0) return status;
         const PmrImage source = ImageOf(&tmpl);

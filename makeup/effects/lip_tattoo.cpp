@@ -43,12 +43,6 @@ bool Painted(uint32_t t, int32_t neutral) {
     return false;
 }
 
-struct PictureGuard {
-    MemPool *pool;
-    PmrImage *image;
-    ~PictureGuard() { PmrImg_Free(pool, image); }
-};
-
 }  // namespace
 
 void PmrTattoo_MatchThickness(LmvPoint A[6], const LmvPoint T[6]) {
@@ -136,7 +130,7 @@ int32_t PmrTattoo_Apply(MemPool *pool, PmrImage *image, const LmvPoint anchors[6
     copy.pitch[0] = tattoo->pitch[0];
     copy.plane[0] = static_cast<uint8_t *>(Mem_Alloc(pool, static_cast<uint32_t>(bytes)));
     if (copy.plane[0] == nullptr) return LMV_ERR_NO_MEMORY;
-    PictureGuard copyGuard{pool, &copy};
+    pmr_region::ImageGuard copyGuard(pool, &copy);
     memcpy(copy.plane[0], tattoo->plane[0], static_cast<size_t>(bytes));
     LmvPoint A[6];
     for (int32_t i = 0; i < 6; ++i) A[i] = PmrModel_Anchor(tattoo, i);
@@ -147,7 +141,7 @@ int32_t PmrTattoo_Apply(MemPool *pool, PmrImage *image, const LmvPoint anchors[6
     for (uint32_t c : corners) neutralCorners += c == kNeutralTexel;
     if (neutralCorners == 0) PmrTattoo_MatchThickness(A, anchors);
     PmrImage picture{};
-    PictureGuard pictureGuard{pool, &picture};
+    pmr_region::ImageGuard pictureGuard(pool, &picture);
     LmvPoint origin{};
     int32_t status = PmrDeform_ControlPoints(pool, &copy, &picture, &origin, A, anchors, 6, 128, PMR_DEFORM_MLS_AFFINE);
     if (status != 0) return status;

@@ -28,6 +28,18 @@ void SendOutline(LmvEngine *engine, int32_t face) {
 
 bool HasSamples(const MrvMask &m) { return m.data != nullptr && m.width >= 1 && m.height >= 1; }
 
+// A face whose detection found no skin hands out a cleared plane: it adds
+// nothing to the maximum and does not count as a mask of the image.
+bool HoldsSkin(const MrvMask &m) {
+    if (!HasSamples(m)) return false;
+    for (int32_t y = 0; y < m.height; ++y) {
+        const uint8_t *row = m.data + static_cast<ptrdiff_t>(y) * m.pitch;
+        for (int32_t x = 0; x < m.width; ++x)
+            if (row[x] != 0) return true;
+    }
+    return false;
+}
+
 // The skin engine leaves `out` alone on some failures: it starts cleared, so
 // a face without a mask never hands on the previous face's.
 MrvMask DetectOn(MrvEngine *skin) {
@@ -63,8 +75,8 @@ int32_t StartWholeImageMask(LmvEngine *engine, const MrvMask &first) {
 }
 
 // Per-face mode, every face: one face hands out its own mask; several are
-// merged by maximum into the engine's plane, sized by the first face that
-// has a mask (faces without one are passed over).
+// merged by maximum into the engine's plane, sized by the first face whose
+// mask holds skin (faces without one are passed over).
 int32_t WholeImageFromFaces(LmvEngine *engine, MrvMask *out) {
     if (engine->faceCount < 1) return 0;
     MrvMask m = DetectOn(engine->mrv[0]);
@@ -79,7 +91,7 @@ int32_t WholeImageFromFaces(LmvEngine *engine, MrvMask *out) {
             m = DetectOn(engine->mrv[i]);
             _LogPrintf("MRV_SkinMaskDetect face %d OK!\n", i);
         }
-        if (!HasSamples(m)) continue;
+        if (!HoldsSkin(m)) continue;
         if (engine->skinMask.data == nullptr) {
             if (StartWholeImageMask(engine, m) != 0) return LMV_ERR_NO_MEMORY;
         } else {

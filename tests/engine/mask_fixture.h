@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "engine/engine.h"
 #include "tests/support/face_painter.h"
 #include "tests/support/images.h"
+#include "tests/support/keypoint_file.h"
 #include "tests/support/log_capture.h"
 #include "tests/support/pool_inspector.h"
 
@@ -68,6 +70,17 @@ inline FacePalette OffGatePalette() {
 inline std::unique_ptr<Scene> OneFace(uint32_t format = LMV_FMT_YUYV, int pointsPerFace = 95) {
     return std::make_unique<Scene>(std::vector<SyntheticFace>{LoadSyntheticFace()}, Pack(SyntheticPicture(), format),
                                    pointsPerFace);
+}
+
+// The bundled portrait (512 x 512) with its face, or null when unreadable.
+inline std::unique_ptr<Scene> Portrait(uint32_t format) {
+    const std::vector<FixtureFace> fixture = ReadKeyPointFile(TestDataPath("portrait.95.txt"));
+    const Yuv444 picture = ReadPpm(TestDataPath("portrait.ppm"));
+    if (fixture.empty() || picture.width != 512) return nullptr;
+    SyntheticFace face;
+    face.rect = fixture[0].rect;
+    std::copy(fixture[0].points.begin(), fixture[0].points.end(), face.points.begin());
+    return std::make_unique<Scene>(std::vector<SyntheticFace>{face}, Pack(picture, format));
 }
 
 // n half-size faces side by side across the 640 x 480 picture, well apart;

@@ -10,7 +10,6 @@
 #include "tests/engine/mask_fixture.h"
 #include "tests/support/failure_hook.h"
 #include "tests/support/failure_sweep.h"
-#include "tests/support/keypoint_file.h"
 
 namespace ternavo_test {
 namespace {
@@ -266,19 +265,15 @@ TEST_F(MaskEngineTest, FailedResetLeavesNothingOfTheOldImage) {
 // The portrait: its mask set back through the public API comes back byte
 // for byte, and a mask cut off at column m steers skin softening.
 TEST(SkinMaskRoundTrip, PortraitMaskSteersSkinSoftening) {
-    const std::vector<FixtureFace> portrait = ReadKeyPointFile(TestDataPath("portrait.95.txt"));
-    ASSERT_FALSE(portrait.empty());
-    const Yuv444 picture = ReadPpm(TestDataPath("portrait.ppm"));
-    ASSERT_EQ(picture.width, 512);
     for (uint32_t format : {LMV_FMT_YUYV, LMV_FMT_NV12}) {
         SCOPED_TRACE(FormatName(format));
+        const std::unique_ptr<Scene> portrait = Portrait(format);
+        ASSERT_NE(portrait, nullptr);
+        const Scene &scene = *portrait;
+        const LmvRect face = scene.list.rect[0];
         // The softening scratch: four slices of 12 MiB beside the engine.
         TestPool pool(4u * 12582912u + (16u << 20));
         {
-            SyntheticFace face;
-            face.rect = portrait[0].rect;
-            std::copy(portrait[0].points.begin(), portrait[0].points.end(), face.points.begin());
-            Scene scene({face}, Pack(picture, format));
             LmvEngine *engine = nullptr;
             ASSERT_EQ(LMV_Create(pool.get(), nullptr, &engine), 0);
             LmvParam param{};
@@ -298,7 +293,7 @@ TEST(SkinMaskRoundTrip, PortraitMaskSteersSkinSoftening) {
             EXPECT_NE(back.data, copy.bytes.data());
 
             // Everything from mask column m on cleared.
-            const int m = (face.rect.left + face.rect.right) / 2 / 2;
+            const int m = (face.left + face.right) / 2 / 2;
             std::vector<uint8_t> cut = detected;
             for (int y = 0; y < 256; ++y) std::fill_n(&cut[static_cast<size_t>(y) * 256 + m], 256 - m, 0);
             HostMask cutMask(cut, 256, 256, 256);

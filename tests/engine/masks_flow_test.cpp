@@ -103,6 +103,19 @@ TEST_F(MaskFlowTest, WholeImageSkinMaskAsksEveryFaceInOrder) {
     EXPECT_EQ(engine->skinMask.data, nullptr);
 }
 
+// One face's set: the skin engine's code comes back, after the face's line.
+TEST_F(MaskFlowTest, SingleFaceSetReturnsTheSkinEnginesCode) {
+    std::vector<uint8_t> samples(16 * 12, 200);
+    const LmvMask mask = {samples.data(), 16, 0, 0, 16, 12};
+    ForceResult("MRV_SkinMaskSet", LMV_ERR_NO_MEMORY);
+    LogCapture log;
+    EXPECT_EQ(LMV_SetSkinMask(engine, 1, &mask), LMV_ERR_NO_MEMORY);
+    ASSERT_EQ(Calls().size(), 1u);
+    EXPECT_EQ(Calls()[0].args[0], Id(engine->mrv[1]));
+    EXPECT_EQ(log.text(), "\n=============LMV_SetSkinMask============\nlFaceCur=1\n"
+                          "Error: MRV_SkinMaskSet=-201!!!\nMRV_SkinMaskSet Face=1 OK\n");
+}
+
 // A failed set does not stop the split: every face is offered its region and
 // the first failure comes back.
 TEST_F(MaskFlowTest, SplitOffersEveryFaceItsRegionAfterAFailedSet) {

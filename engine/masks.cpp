@@ -78,6 +78,8 @@ int32_t StartWholeImageMask(LmvEngine *engine, const MrvMask &first) {
 // merged by maximum into the engine's plane, sized by the first face whose
 // mask holds skin (faces without one are passed over).
 int32_t WholeImageFromFaces(LmvEngine *engine, MrvMask *out) {
+    // Without faces no skin engine is asked: a reset without faces leaves
+    // them holding the previous image, which the host may have freed.
     if (engine->faceCount < 1) return 0;
     MrvMask m = DetectOn(engine->mrv[0]);
     _LogPrintf("MRV_SkinMaskDetect face %d OK!\n", 0);

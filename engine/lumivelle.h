@@ -322,13 +322,36 @@ LMV_API void LMV_GetFeaturePoints(LmvEngine *engine, int32_t face, LmvPoint *poi
 /* Draws the key points and face rectangles into an image. */
 LMV_API int32_t LMV_DrawFeaturePoints(LmvEngine *engine, LmvImage *image);
 
-/* Engine-owned masks and curves of one face. */
+/* Engine-owned masks and curves of one face (0 .. faceCount - 1; any other
+ * face gives -2). Each call first hands the face's key points to its makeup
+ * engine again; the makeup engine's code comes back unchanged (-1203 without
+ * key points, -1504 for eye masks without an eye-area template in
+ * LmvCreateParam.modelData). Null outputs are skipped. Eye and lip masks are
+ * in image pixels and stay valid until that face's makeup masks change
+ * (reset, update, processing, the next getter call); the brow curves until
+ * the next LMV_GetBrowCurve. */
 LMV_API int32_t LMV_GetEyeMask(LmvEngine *engine, int32_t face, LmvMask *left, LmvMask *right);
 LMV_API int32_t LMV_GetLipMask(LmvEngine *engine, int32_t face, LmvMask *out);
 LMV_API int32_t LMV_GetBrowCurve(LmvEngine *engine, int32_t face, LmvPointGroup *left,
                                  LmvPointGroup *right);
-/* face < 0 means the whole image. */
+/* The skin mask of one face, or of the whole image for face < 0 (the
+ * per-sample maximum of the faces' masks), at the skin engine's mask scale
+ * (the image size divided by a power of two), left = top = 0. It is detected
+ * on first use from the last reset's image, which must stay valid until
+ * then. A face's mask stays valid until its skin engine's next image or
+ * LMV_SetSkinMask; the whole-image mask until the next whole-image
+ * LMV_GetSkinMask, reset or release. 0; -2; -201; -1003 when no mask came
+ * out (also written to *out, empty); -1509 for face >= 0 in all-faces mode. */
 LMV_API int32_t LMV_GetSkinMask(LmvEngine *engine, int32_t face, LmvMask *out);
+/* Hands in the host's skin mask: right x bottom samples from `data` at
+ * `pitch` (pitch >= right), dividing the last reset's image by one integer
+ * scale >= 1 in both directions; anything else is -2 before anything
+ * changes. face >= 0 (or face < 0 in all-faces mode) gives the mask to that
+ * face; face < 0 otherwise splits it, which needs left = top = 0: each face
+ * gets the 4-connected region nearest its rectangle's centre. The mask is
+ * copied: the host's buffer may go after the call. 0; -2; -1509; -201 (faces
+ * already served keep their regions); or the first failure of a face's skin
+ * engine (the faces after it are still served). */
 LMV_API int32_t LMV_SetSkinMask(LmvEngine *engine, int32_t face, const LmvMask *mask);
 
 /* Sets the process-wide log callback (null silences the log); returns fn. */

@@ -1,8 +1,8 @@
 /*
  * Example host: beautifies the faces of a photograph.
  *
- *   beautify_host [--format NAME] [--features a,b,...] [--points] [--verbose]
- *                 [--out DIR] [image.png|jpg] [faces.txt]
+ *   beautify_host [--format NAME] [--features a,b,...] [--points] [--masks]
+ *                 [--verbose] [--out DIR] [image.png|jpg] [faces.txt]
  *
  * Reads the image (PNG or JPEG) and its faces with 95 key points each (one
  * block per face: "face left top right bottom roll", then 95 "x y" lines),
@@ -11,6 +11,9 @@
  * their default levels; a feature whose code is not built yet leaves the
  * image as it is and is listed as such), processes, and writes
  * DIR/result.png and DIR/side_by_side.png (and DIR/points.png with --points).
+ * With --masks it also writes the masks the engine hands out, as gray
+ * pictures at the image's size: DIR/skin_mask.png (whole image),
+ * DIR/lip_mask.png, DIR/eye_mask_left.png and DIR/eye_mask_right.png (face 0).
  */
 #include <stddef.h>
 #include <stdint.h>
@@ -150,6 +153,7 @@ typedef struct Options {
     const char *features; /* comma-separated names, or NULL for all */
     uint32_t format;
     int points;
+    int masks;
     int verbose;
 } Options;
 
@@ -169,11 +173,14 @@ static int ParseOptions(int argc, char **argv, Options *o) {
     o->features = NULL;
     o->format = LMV_FMT_YUYV;
     o->points = 0;
+    o->masks = 0;
     o->verbose = 0;
     for (int i = 1; i < argc; ++i) {
         const char *a = argv[i];
         if (strcmp(a, "--points") == 0) {
             o->points = 1;
+        } else if (strcmp(a, "--masks") == 0) {
+            o->masks = 1;
         } else if (strcmp(a, "--verbose") == 0) {
             o->verbose = 1;
         } else if (strcmp(a, "--out") == 0 && i + 1 < argc) {
@@ -439,6 +446,63 @@ static int WritePng(const char *dir, const char *name, int w, int h, const uint8
     return 0;
 }
 
+/* ---- masks (--masks) ------------------------------------------------------ */
+
+/* The mask as a w x h gray picture, nearest sample. The mask's rectangle is
+ * given in a grid of gridW x gridH over the whole image: the image's own
+ * pixels for eye and lip masks, the mask scale for skin masks. */
+static void RenderMask(const LmvMask *m, int gridW, int gridH, int w, int h, uint8_t *gray) {
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const int mx = (int)((int64_t)x * gridW / w), my = (int)((int64_t)y * gridH / h);
+            const int inside = mx >= m->left && mx < m->right && my >= m->top && my < m->bottom;
+            gray[(size_t)y * w + x] = inside ? m->data[(ptrdiff_t)(my - m->top) * m->pitch + (mx - m->left)] : 0;
+        }
+}
+
+static int WriteMaskPng(const char *dir, const char *name, const LmvMask *m, int gridW, int gridH, int w, int h,
+                        uint8_t *gray) {
+    char path[1024];
+    RenderMask(m, gridW, gridH, w, h, gray);
+    snprintf(path, sizeof path, "%s/%s", dir, name);
+    const int ok = stbi_write_png(path, w, h, 1, gray, w) != 0;
+    fprintf(ok ? stdout : stderr, ok ? "wrote %s\n" : "cannot write %s\n", path);
+    return ok ? 0 : -1;
+}
+
+/* Adds "name=code" to the list of failed getters; returns 1 on success. */
+static int GetterOk(const char *name, int code, char *failed, size_t size) {
+    if (code == 0) return 1;
+    const size_t used = strlen(failed);
+    snprintf(failed + used, size - used, " %s=%d", name, code);
+    return 0;
+}
+
+/* Writes the whole-image skin mask and face 0's lip and eye masks; getters
+ * that fail are listed in `failed`. Returns 0 when every mask was written. */
+static int WriteMasks(LmvEngine *engine, const char *dir, int w, int h, char *failed, size_t size) {
+    uint8_t *gray = malloc((size_t)w * h);
+    if (gray == NULL) return -1;
+    int bad = 0;
+    LmvMask skin, lip, eyes[2];
+    if (GetterOk("LMV_GetSkinMask", LMV_GetSkinMask(engine, -1, &skin), failed, size))
+        bad |= WriteMaskPng(dir, "skin_mask.png", &skin, skin.right, skin.bottom, w, h, gray);
+    else
+        bad = -1;
+    if (GetterOk("LMV_GetLipMask", LMV_GetLipMask(engine, 0, &lip), failed, size))
+        bad |= WriteMaskPng(dir, "lip_mask.png", &lip, w, h, w, h, gray);
+    else
+        bad = -1;
+    if (GetterOk("LMV_GetEyeMask", LMV_GetEyeMask(engine, 0, &eyes[0], &eyes[1]), failed, size)) {
+        bad |= WriteMaskPng(dir, "eye_mask_left.png", &eyes[0], w, h, w, h, gray);
+        bad |= WriteMaskPng(dir, "eye_mask_right.png", &eyes[1], w, h, w, h, gray);
+    } else {
+        bad = -1;
+    }
+    free(gray);
+    return bad;
+}
+
 int main(int argc, char **argv) {
     Options opt;
     if (ParseOptions(argc, argv, &opt) != 0) return 2;
@@ -511,10 +575,14 @@ int main(int argc, char **argv) {
         }
     }
 
+    char maskFailures[256] = "";
+    if (written && opt.masks) written = WriteMasks(engine, opt.outDir, w, h, maskFailures, sizeof maskFailures) == 0;
+
     const int ran = PrintOutcome("features run", kRan, opt.features);
     const int notBuilt = PrintOutcome("features not built yet", kNotBuilt, opt.features);
     const int failed = PrintOutcome("features failed", kFailed, opt.features);
     const int skipped = PrintOutcome("features skipped", kNotRun, opt.features);
+    if (opt.masks) printf("mask getters failed:%s\n", maskFailures[0] ? maskFailures : " none");
     printf("summary: %d run, %d not built yet, %d failed, %d skipped, %d face(s), %ld ms, status %d\n", ran, notBuilt,
            failed, skipped, ff.faces.count, ms, status);
 

@@ -94,9 +94,8 @@ TEST_P(DlxProcess, SkinMaskStepUsesTheSegmentation) {
             EXPECT_EQ(Count(text, "Error: MRV_SkinMaskDetect"), 0) << text;
             EXPECT_EQ(Count(text, " 6----Face(0) SkinSoften OK!"), 1) << text;
             ExpectStepsReported(log.messages(), param, c.format);
-            // The mask the step built, read from the face's skin engine
-            // (LMV_GetSkinMask is not built): the moved face covered, the
-            // blue background clear.
+            // The mask the step built, read from the face's skin engine:
+            // the moved face covered, the blue background clear.
             const MrvPlane &mask = engine->mrv[0]->mask;
             ASSERT_NE(mask.data, nullptr);
             ASSERT_EQ(mask.width, 160);

@@ -43,9 +43,11 @@ int32_t PMR_IrisDetect(PmrEngine *e, PmrIrisCircle *left, PmrIrisCircle *right) 
 int32_t PMR_SetInputIrisCircle(PmrEngine *e, const PmrIrisCircle *l, const PmrIrisCircle *r) {
     return Record("PMR_SetInputIrisCircle", {Id(e), l->x, l->y, l->r, r->x, r->y, r->r});
 }
-int32_t PMR_GetEyeMasks(PmrEngine *e, LmvMask *, LmvMask *) { return Record("PMR_GetEyeMasks", {Id(e)}); }
-int32_t PMR_GetLipMask(PmrEngine *e, LmvMask *) { return Record("PMR_GetLipMask", {Id(e)}); }
-int32_t PMR_GetBrowCurves(PmrEngine *e, LmvPointGroup *, LmvPointGroup *) { return Record("PMR_GetBrowCurves", {Id(e)}); }
+int32_t PMR_GetEyeMasks(PmrEngine *e, LmvMask *l, LmvMask *r) { return Record("PMR_GetEyeMasks", {Id(e), Id(l), Id(r)}); }
+int32_t PMR_GetLipMask(PmrEngine *e, LmvMask *out) { return Record("PMR_GetLipMask", {Id(e), Id(out)}); }
+int32_t PMR_GetBrowCurves(PmrEngine *e, LmvPointGroup *l, LmvPointGroup *r) {
+    return Record("PMR_GetBrowCurves", {Id(e), Id(l), Id(r)});
+}
 
 #define EFFECT(name) \
     int32_t name(PmrEngine *e, const PmrImage *img, int32_t a, int32_t b) { return Record(#name, {Id(e), img->format, a, b}); }

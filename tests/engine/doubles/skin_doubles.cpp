@@ -43,7 +43,9 @@ int32_t MRV_SetInputImage(MrvEngine *engine, MrvImage *image, MrvFaceList *faces
 
 int32_t MRV_SkinMaskSet(MrvEngine *engine, MrvMask *mask) { return Record("MRV_SkinMaskSet", {Id(engine), Id(mask)}); }
 
+// A null image means the engine's stored one (the mask getters pass null).
 int32_t MRV_SkinMaskDetect(MrvEngine *engine, int32_t ignored, MrvImage *image, MrvMask *out) {
+    if (image == nullptr) return Record("MRV_SkinMaskDetect", {Id(engine), ignored, -1, 0, Id(out)});
     return Record("MRV_SkinMaskDetect", {Id(engine), ignored, image->format, Id(image->data ? image->data : image->plane[0]), Id(out)});
 }
 

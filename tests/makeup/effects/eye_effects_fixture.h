@@ -67,16 +67,17 @@ inline bool Inside(const LmvRect &r, LmvPoint p) {
     return p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom;
 }
 
-// Largest difference between the luma of a picture and its left-right mirror
-// about 640 - x (the synthetic face's axis), over the rows given.
-inline int MirrorDifference(const HostImage &img, int top, int bottom) {
-    const Yuv444 u = ternavo_test::Unpack(img.image);
+// Largest difference between the luma change of a picture and the change
+// mirrored about x = 320 (640 - x, the synthetic face's axis), over rows
+// top..bottom - 1.
+inline int MirrorDifference(const HostImage &before, const HostImage &after, int top, int bottom) {
+    const Yuv444 u = ternavo_test::Unpack(before.image), v = ternavo_test::Unpack(after.image);
     int worst = 0;
     for (int y = top; y < bottom; ++y)
         for (int x = 1; x < u.width; ++x) {
             const int m = 640 - x;
             if (m < 0 || m >= u.width) continue;
-            const int d = std::abs(u.At(x, y).y - u.At(m, y).y);
+            const int d = std::abs((v.At(x, y).y - u.At(x, y).y) - (v.At(m, y).y - u.At(m, y).y));
             worst = d > worst ? d : worst;
         }
     return worst;

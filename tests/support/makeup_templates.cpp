@@ -207,4 +207,14 @@ PlanesTemplate GlitterTemplate(int32_t planes) {
     return t;
 }
 
+ModelStream EyeMakeupStream() {
+    ModelStream s;
+    s.Add(BrowTemplate().Record());
+    s.Add(UpperStrokeTemplate(5).Record()).Add(LowerStrokeTemplate(6).Record());
+    s.Add(UpperStrokeTemplate(3).Record()).Add(LowerStrokeTemplate(4).Record());
+    s.Add(ShadowTemplate(1).Record()).Add(SparkleTemplate().Record()).Add(GlitterTemplate(1).Record());
+    s.Add(EyeAreaRecord());
+    return s;
+}
+
 }  // namespace ternavo_test

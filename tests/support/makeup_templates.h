@@ -70,5 +70,8 @@ PlanesTemplate SparkleTemplate();
 // Type 8, 96 x 64: light dots on 0, a different set per plane; anchors
 // (8, 40) (88, 40).
 PlanesTemplate GlitterTemplate(int32_t planes);
+// Every eye template above (one-plane shadow and glitter, liner and lash
+// strokes for both lids) and the eye-area template, as one stream.
+ModelStream EyeMakeupStream();
 
 }  // namespace ternavo_test

@@ -9,6 +9,8 @@
 
 #include "engine/image_records.h"
 #include "makeup/pmr_engine.h"
+#include "makeup/toolkit/pmr_plane.h"
+#include "makeup/toolkit/pmr_warp.h"
 #include "tests/support/face_painter.h"
 #include "tests/support/failure_hook.h"
 #include "tests/support/images.h"
@@ -104,6 +106,27 @@ void SweepEffect(const HostImage &src, Make make, Run run) {
         ASSERT_TRUE(r.result == 0 || r.result == LMV_ERR_NO_MEMORY) << "k " << k << " gave " << r.result;
         if (r.allocations < k) break;
     }
+}
+
+}  // namespace eye_test
+
+namespace eye_test {
+
+// Where a stroke template lands on both eyes (lid 1 upper, 3 lower): the box
+// of its stroke texels under each eye's map, the right eye's mirrored.
+inline std::vector<LmvRect> StrokePlacements(PlanesTemplate &t, const LmvPoint le[4], const LmvPoint re[4], int lid) {
+    PmrPlane plane{t.planes[0].data(), t.pitch, t.width, t.height};
+    const LmvRect box = PmrImg_PlaneBoundsNot(&plane, 255);
+    const LmvPoint a[3] = {t.anchors[0], t.anchors[1], t.anchors[2]};
+    const LmvPoint el[3] = {le[0], le[lid], le[2]};
+    std::vector<LmvRect> out(2);
+    PmrWarp_AffineRectBounds(&out[0], &box, a, el);
+    const int w = t.width;
+    const LmvRect mbox{w - box.right, box.top, w - box.left, box.bottom};
+    const LmvPoint am[3] = {{w - 1 - a[0].x, a[0].y}, {w - 1 - a[1].x, a[1].y}, {w - 1 - a[2].x, a[2].y}};
+    const LmvPoint er[3] = {re[2], re[lid], re[0]};
+    PmrWarp_AffineRectBounds(&out[1], &mbox, am, er);
+    return out;
 }
 
 }  // namespace eye_test

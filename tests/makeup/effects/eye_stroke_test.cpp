@@ -4,8 +4,6 @@
 #include <vector>
 
 #include "makeup/effects/eye_stroke.h"
-#include "makeup/toolkit/pmr_plane.h"
-#include "makeup/toolkit/pmr_warp.h"
 #include "tests/makeup/effects/eye_effects_fixture.h"
 
 using namespace eye_test;
@@ -86,28 +84,13 @@ HostImage RunStroke(const Twin &tw, const HostImage &src, int lower, int32_t wan
     return out;
 }
 
-// Where the strokes land: the template's box under each eye's map.
 std::vector<LmvRect> Placements(const Twin &tw, bool lower, const SyntheticFace &face) {
     EyeEngine en(face);
     Templates t(tw);
-    std::vector<LmvRect> out;
-    for (int which = 0; which < (lower ? 2 : 1); ++which) {
-        PlanesTemplate &tp = which == 0 ? t.upper : t.lower;
-        PmrPlane plane{tp.planes[0].data(), tp.pitch, tp.width, tp.height};
-        const LmvRect box = PmrImg_PlaneBoundsNot(&plane, 255);
-        const int lid = which == 0 ? 1 : 3;
-        const LmvPoint *le = en.e->geometry.eyes[0], *re = en.e->geometry.eyes[1];
-        const LmvPoint a[3] = {tp.anchors[0], tp.anchors[1], tp.anchors[2]};
-        const LmvPoint el[3] = {le[0], le[lid], le[2]};
-        LmvRect r;
-        PmrWarp_AffineRectBounds(&r, &box, a, el);
-        out.push_back(r);
-        const int w = tp.width;
-        const LmvRect mbox{w - box.right, box.top, w - box.left, box.bottom};
-        const LmvPoint am[3] = {{w - 1 - a[0].x, a[0].y}, {w - 1 - a[1].x, a[1].y}, {w - 1 - a[2].x, a[2].y}};
-        const LmvPoint er[3] = {re[2], re[lid], re[0]};
-        PmrWarp_AffineRectBounds(&r, &mbox, am, er);
-        out.push_back(r);
+    std::vector<LmvRect> out = StrokePlacements(t.upper, en.e->geometry.eyes[0], en.e->geometry.eyes[1], 1);
+    if (lower) {
+        const std::vector<LmvRect> more = StrokePlacements(t.lower, en.e->geometry.eyes[0], en.e->geometry.eyes[1], 3);
+        out.insert(out.end(), more.begin(), more.end());
     }
     return out;
 }

@@ -18,8 +18,8 @@ struct StrokeKind {
                         int32_t);
 };
 
-const StrokeKind kLine{true, PmrLine_PaintOne};
-const StrokeKind kLash{false, PmrLash_PaintOne};
+constexpr StrokeKind kLine{true, PmrLine_PaintOne};
+constexpr StrokeKind kLash{false, PmrLash_PaintOne};
 
 int32_t Place(MemPool *pool, PmrImage *image, const LmvMask *view, const LmvPoint tp[3], const LmvPoint ep[3],
               PmrWarpStrategy strategy, uint8_t fill, LmvMask *placed) {
@@ -107,22 +107,20 @@ int32_t PmrLash_PaintOne(MemPool *pool, PmrImage *image, const LmvMask *view, co
     return 0;
 }
 
-int32_t PmrLine_ApplyUpper(MemPool *pool, PmrImage *image, const LmvPoint leftEye[4], const LmvPoint rightEye[4],
-                           const PmrModel *tmpl, PmrColor colour, int32_t intensity) {
-    return ApplyStroke(kLine, pool, image, leftEye, rightEye, tmpl, colour, intensity, 1);
+namespace {
+
+template <const StrokeKind &Kind, int32_t Lid>
+int32_t ApplyAs(MemPool *pool, PmrImage *image, const LmvPoint leftEye[4], const LmvPoint rightEye[4],
+                const PmrModel *tmpl, PmrColor colour, int32_t intensity) {
+    return ApplyStroke(Kind, pool, image, leftEye, rightEye, tmpl, colour, intensity, Lid);
 }
-int32_t PmrLine_ApplyLower(MemPool *pool, PmrImage *image, const LmvPoint leftEye[4], const LmvPoint rightEye[4],
-                           const PmrModel *tmpl, PmrColor colour, int32_t intensity) {
-    return ApplyStroke(kLine, pool, image, leftEye, rightEye, tmpl, colour, intensity, 3);
-}
-int32_t PmrLash_ApplyUpper(MemPool *pool, PmrImage *image, const LmvPoint leftEye[4], const LmvPoint rightEye[4],
-                           const PmrModel *tmpl, PmrColor colour, int32_t intensity) {
-    return ApplyStroke(kLash, pool, image, leftEye, rightEye, tmpl, colour, intensity, 1);
-}
-int32_t PmrLash_ApplyLower(MemPool *pool, PmrImage *image, const LmvPoint leftEye[4], const LmvPoint rightEye[4],
-                           const PmrModel *tmpl, PmrColor colour, int32_t intensity) {
-    return ApplyStroke(kLash, pool, image, leftEye, rightEye, tmpl, colour, intensity, 3);
-}
+
+}  // namespace
+
+const PmrStrokeApplyFn PmrLine_ApplyUpper = ApplyAs<kLine, 1>;
+const PmrStrokeApplyFn PmrLine_ApplyLower = ApplyAs<kLine, 3>;
+const PmrStrokeApplyFn PmrLash_ApplyUpper = ApplyAs<kLash, 1>;
+const PmrStrokeApplyFn PmrLash_ApplyLower = ApplyAs<kLash, 3>;
 
 int32_t PMR_EyeLine(PmrEngine *engine, const PmrImage *image, int32_t, int32_t) {
     return RunStrokes(kLine, engine, image, engine != nullptr ? engine->line : PmrLineSettings{});

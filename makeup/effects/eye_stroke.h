@@ -10,14 +10,12 @@
 #include "makeup/toolkit/pmr_convert.h"
 #include "memory/mem.h"
 
-int32_t PmrLine_ApplyUpper(MemPool *pool, PmrImage *image, const LmvPoint leftEye[4], const LmvPoint rightEye[4],
-                           const PmrModel *tmpl, PmrColor colour, int32_t intensity);
-int32_t PmrLine_ApplyLower(MemPool *pool, PmrImage *image, const LmvPoint leftEye[4], const LmvPoint rightEye[4],
-                           const PmrModel *tmpl, PmrColor colour, int32_t intensity);
-int32_t PmrLash_ApplyUpper(MemPool *pool, PmrImage *image, const LmvPoint leftEye[4], const LmvPoint rightEye[4],
-                           const PmrModel *tmpl, PmrColor colour, int32_t intensity);
-int32_t PmrLash_ApplyLower(MemPool *pool, PmrImage *image, const LmvPoint leftEye[4], const LmvPoint rightEye[4],
-                           const PmrModel *tmpl, PmrColor colour, int32_t intensity);
+// One stroke on both eyes: the upper forms place the template by the upper
+// lid point, the lower forms by the lower one.
+typedef int32_t (*PmrStrokeApplyFn)(MemPool *pool, PmrImage *image, const LmvPoint leftEye[4],
+                                    const LmvPoint rightEye[4], const PmrModel *tmpl, PmrColor colour,
+                                    int32_t intensity);
+extern const PmrStrokeApplyFn PmrLine_ApplyUpper, PmrLine_ApplyLower, PmrLash_ApplyUpper, PmrLash_ApplyLower;
 // One placement; 0 with nothing painted when either triangle is degenerate
 // or the placed rectangle misses the image.
 int32_t PmrLine_PaintOne(MemPool *pool, PmrImage *image, const LmvMask *view, const LmvPoint templatePts[3],

@@ -358,3 +358,24 @@ TEST(Eyebrow, FailureSweep) {
 }
 
 }  // namespace
+
+namespace {
+
+// Equal brow ends make the placement singular: that brow is left alone, the
+// other is painted.
+TEST(Eyebrow, DegenerateBrowIsSkipped) {
+    EyeEngine en;
+    en.e->geometry.brows[0][2] = en.e->geometry.brows[0][0];
+    PlanesTemplate t = BrowTemplate();
+    PmrModel m = t.Model();
+    PMR_SetEyeBrowModel(en.e, &m);
+    const HostImage src = FaceImage(LMV_FMT_I444);
+    HostImage out = src;
+    PmrImage p = PmrOf(out);
+    ASSERT_EQ(PMR_Eyebrow(en.e, &p, 0, 0), 0);
+    const std::vector<LmvPoint> changed = Changed(src, out);
+    EXPECT_FALSE(changed.empty());
+    for (const LmvPoint &q : changed) ASSERT_GT(q.x, 320);
+}
+
+}  // namespace

@@ -271,3 +271,42 @@ TEST(EyeShadow, FailureSweep) {
 }
 
 }  // namespace
+
+namespace {
+
+// A flat lower lid leaves the lower half 0; a degenerate corner pair or a
+// placement off the picture leaves the mask empty; the box is cut to the image.
+TEST(EyeShadow, FourPointPlacementEdgeCases) {
+    TestPool pool(1 << 22);
+    std::vector<uint8_t> px(96 * 64, 200);
+    const LmvMask layer{px.data(), 96, 0, 0, 96, 64};
+    const LmvPoint s[4] = {{8, 40}, {48, 0}, {88, 40}, {48, 52}};
+    const LmvPoint flat[4] = {{100, 100}, {130, 70}, {160, 100}, {130, 100}};
+    LmvMask out{};
+    ASSERT_EQ(PmrShadow_PlaceFourPoints(pool.get(), s, &layer, flat, 640, 480, &out), 0);
+    ASSERT_NE(out.data, nullptr);
+    int above = 0;
+    for (int y = out.top; y < out.bottom; ++y)
+        for (int x = out.left; x < out.right; ++x) {
+            const uint8_t v = out.data[(y - out.top) * out.pitch + x - out.left];
+            if (y > 100) {
+                ASSERT_EQ(v, 0) << x << "," << y;
+            }
+            above += v != 0;
+        }
+    EXPECT_GT(above, 100);
+    PmrMask_Free(pool.get(), &out);
+    const LmvPoint same[4] = {{100, 100}, {100, 100}, {100, 100}, {100, 120}};
+    EXPECT_EQ(PmrShadow_PlaceFourPoints(pool.get(), s, &layer, same, 640, 480, &out), 0);
+    EXPECT_EQ(out.data, nullptr);
+    const LmvPoint away[4] = {{-900, -900}, {-870, -930}, {-840, -900}, {-870, -880}};
+    EXPECT_EQ(PmrShadow_PlaceFourPoints(pool.get(), s, &layer, away, 640, 480, &out), 0);
+    EXPECT_EQ(out.data, nullptr);
+    const LmvPoint edge[4] = {{600, 100}, {630, 70}, {660, 100}, {630, 120}};
+    ASSERT_EQ(PmrShadow_PlaceFourPoints(pool.get(), s, &layer, edge, 640, 480, &out), 0);
+    EXPECT_EQ(out.right, 640);
+    PmrMask_Free(pool.get(), &out);
+    EXPECT_TRUE(pool.Whole());
+}
+
+}  // namespace

@@ -74,7 +74,7 @@ TEST(Eyebrow, SyntheticFaceCentreAndBoxes) {
         }
         int32_t l, r, t, b;
         PmrBrow_Box(g.brows[i], c, &l, &r, &t, &b, 1);
-        EXPECT_EQ((LmvRect{l, t, r, b}.left), want[i].left) << i;
+        EXPECT_EQ(l, want[i].left) << i;
         EXPECT_EQ(t, want[i].top) << i;
         EXPECT_EQ(r, want[i].right) << i;
         EXPECT_EQ(b, want[i].bottom) << i;

@@ -29,17 +29,11 @@ std::vector<LmvPoint> FacePoints(double scale) {
     std::string here = __FILE__;
     std::ifstream f(here.substr(0, here.rfind('/')) + "/../tests/data/synthetic-face.95.txt");
     std::vector<LmvPoint> pts;
-    std::string line;
-    bool header = false;
-    while (std::getline(f, line) && pts.size() < 95) {
-        if (line.empty() || line[0] == '#') continue;
-        if (!header) {
-            header = true;
-            continue;
-        }
+    // Comments and the face line do not start with two numbers.
+    for (std::string line; std::getline(f, line) && pts.size() < 95;) {
         std::istringstream in(line);
         double x, y;
-        if (in >> x >> y) pts.push_back(LmvPoint{static_cast<int32_t>(std::lround(x * scale)), static_cast<int32_t>(std::lround(y * scale))});
+        if (in >> x >> y) pts.push_back(LmvPoint{int32_t(std::lround(x * scale)), int32_t(std::lround(y * scale))});
     }
     return pts;
 }
@@ -179,19 +173,32 @@ cv::Rect BoxOf(const std::vector<LmvPoint> &p, int first, int n, double grow, in
     return cv::Rect(l - g, t - g, r - l + 2 * g, b - t + 2 * g) & cv::Rect(0, 0, w, h);
 }
 
-cv::Mat Affine(const PmrModel &m, const LmvPoint *to) {
+// The map of the template's first three anchors onto `to`, in the frame of `box`.
+cv::Mat Affine(const PmrModel &m, const LmvPoint *to, const cv::Rect &box) {
     const cv::Point2f f[3] = {{float(m.anchors[0].x), float(m.anchors[0].y)}, {float(m.anchors[1].x), float(m.anchors[1].y)},
                               {float(m.anchors[2].x), float(m.anchors[2].y)}};
     const cv::Point2f d[3] = {{float(to[0].x), float(to[0].y)}, {float(to[1].x), float(to[1].y)}, {float(to[2].x), float(to[2].y)}};
-    return cv::getAffineTransform(f, d);
+    cv::Mat a = cv::getAffineTransform(f, d);
+    a.at<double>(0, 2) -= box.x, a.at<double>(1, 2) -= box.y;
+    return a;
 }
 
+// One OpenCV side: the frame, one template as a matrix, one thread.
+struct CvRun {
+    Setup s;
+    cv::Mat frame;
+    PmrModel tm;
+    cv::Mat tmpl;
+    CvRun(benchmark::State &state, Planes Templates::*which)
+        : s(static_cast<int>(state.range(0)), state.range(1) != 0), frame(LumaOf(s)), tm((s.t.*which).Model()),
+          tmpl(tm.height, tm.width, CV_8UC1, tm.plane[0]) {
+        cv::setNumThreads(1);
+    }
+};
+
 void CvBrow(benchmark::State &state) {
-    cv::setNumThreads(1);
-    Setup s(static_cast<int>(state.range(0)), state.range(1) != 0);
-    cv::Mat frame = LumaOf(s);
-    const PmrModel tm = s.t.brow.Model();
-    const cv::Mat tmpl(tm.height, tm.width, CV_8UC1, tm.plane[0]);
+    CvRun r(state, &Templates::brow);
+    Setup &s = r.s;
     for (auto _ : state)
         for (int i = 0; i < 2; ++i) {
             const cv::Rect box = BoxOf(s.pts, 19 + 10 * i, 10, 0.5, s.w, s.h);
@@ -205,43 +212,37 @@ void CvBrow(benchmark::State &state) {
             mapX += dist * 0.1f;
             mapY = dist * 0.1f;
             for (int y = 0; y < box.height; ++y) mapY.row(y) += float(y);
-            cv::remap(frame(box), out, mapX, mapY, cv::INTER_LINEAR);
-            out.copyTo(frame(box));
+            cv::remap(r.frame(box), out, mapX, mapY, cv::INTER_LINEAR);
+            out.copyTo(r.frame(box));
             const LmvPoint to[3] = {s.pts[static_cast<size_t>(19 + 10 * i)], s.pts[static_cast<size_t>(21 + 10 * i)],
                                     s.pts[static_cast<size_t>(24 + 10 * i)]};
-            cv::Mat placed, m = Affine(tm, to);
-            m.at<double>(0, 2) -= box.x, m.at<double>(1, 2) -= box.y;
-            cv::warpAffine(tmpl, placed, m, box.size());
+            cv::Mat placed;
+            cv::warpAffine(r.tmpl, placed, Affine(r.tm, to, box), box.size());
             benchmark::DoNotOptimize(placed.data);
         }
 }
 
 void CvLine(benchmark::State &state) {
-    cv::setNumThreads(1);
-    Setup s(static_cast<int>(state.range(0)), state.range(1) != 0);
-    cv::Mat frame = LumaOf(s);
-    const PmrModel tm = s.t.upper.Model();
-    const cv::Mat tmpl(tm.height, tm.width, CV_8UC1, tm.plane[0]);
+    CvRun r(state, &Templates::upper);
+    Setup &s = r.s;
     for (auto _ : state)
         for (int stroke = 0; stroke < 4; ++stroke) {
             const int eye = stroke & 1;
             const LmvPoint *e = s.e->geometry.eyes[eye];
             const LmvPoint to[3] = {e[0], e[stroke < 2 ? 1 : 3], e[2]};
             const cv::Rect box = BoxOf(s.pts, 39 + 12 * eye, 12, 0.3, s.w, s.h);
-            cv::Mat m = Affine(tm, to);
-            m.at<double>(0, 2) -= box.x, m.at<double>(1, 2) -= box.y;
             cv::Mat placed, region;
-            cv::warpAffine(255 - tmpl, placed, m, box.size());
-            if (frame.channels() == 2) placed = cv::repeat(placed.reshape(1, box.height), 1, 2).reshape(2, box.height);
-            cv::multiply(frame(box), 255 - placed, region, 1.0 / 255);
-            region.copyTo(frame(box), placed);
+            cv::warpAffine(255 - r.tmpl, placed, Affine(r.tm, to, box), box.size());
+            if (r.frame.channels() == 2) placed = cv::repeat(placed.reshape(1, box.height), 1, 2).reshape(2, box.height);
+            cv::multiply(r.frame(box), 255 - placed, region, 1.0 / 255);
+            region.copyTo(r.frame(box), placed);
         }
 }
 
 void CvShadow(benchmark::State &state) {
-    cv::setNumThreads(1);
-    Setup s(static_cast<int>(state.range(0)), state.range(1) != 0);
-    const PmrModel tm = s.t.shadow.Model();
+    CvRun r(state, &Templates::shadow);
+    Setup &s = r.s;
+    const PmrModel &tm = r.tm;
     std::vector<uint8_t> rgb(static_cast<size_t>(s.w) * s.h * 3, 90);
     cv::Mat bgr(s.h, s.w, CV_8UC3, rgb.data());
     for (auto _ : state)
@@ -253,11 +254,9 @@ void CvShadow(benchmark::State &state) {
             for (int k = 0; k < 4; ++k) {
                 const cv::Mat layer(tm.height, tm.width, CV_8UC1, tm.plane[k]);
                 const LmvPoint up[3] = {e[0], e[1], e[2]}, low[3] = {e[0], e[3], e[2]};
-                cv::Mat a, b, ma = Affine(tm, up), mb = Affine(tm, low);
-                ma.at<double>(0, 2) -= box.x, ma.at<double>(1, 2) -= box.y;
-                mb.at<double>(0, 2) -= box.x, mb.at<double>(1, 2) -= box.y;
-                cv::warpAffine(layer, a, ma, box.size());
-                cv::warpAffine(layer, b, mb, box.size());
+                cv::Mat a, b;
+                cv::warpAffine(layer, a, Affine(tm, up, box), box.size());
+                cv::warpAffine(layer, b, Affine(tm, low, box), box.size());
                 cv::Mat joined = cv::max(a, b);
                 benchmark::DoNotOptimize(joined.data);
             }

@@ -16,6 +16,7 @@
  * DIR/lip_mask.png, DIR/eye_mask_left.png and DIR/eye_mask_right.png (face 0).
  */
 #include <stddef.h>
+#include <math.h>
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -142,6 +143,68 @@ static void PutLipTattoo(ModelWriter *w) {
     PutWord(w, 0x33);
     PutWord(w, 3 * kW);
     PutBytes(w, rows, sizeof rows);
+}
+
+/* ---- eye makeup templates ------------------------------------------------- */
+
+static double Ramp01(double v) { return v < 0 ? 0 : (v > 1 ? 1 : v); }
+
+/* y of the polyline through three points at x. */
+static double Polyline3(const LmvPoint *p, double x) {
+    const int i = x <= p[1].x ? 0 : 1;
+    return p[i].y + (x - p[i].x) * (p[i + 1].y - p[i].y) / (double)(p[i + 1].x - p[i].x);
+}
+
+/* A 64 x 24 liner or lash stroke: dark on 255 beside its polyline, above it
+ * (side -1, upper lid) or below it (side 1, lower lid), fading at both ends. */
+static void PutStroke(ModelWriter *w, uint32_t type, const LmvPoint *anchors, int side) {
+    enum { kW = 64, kH = 24 };
+    static uint8_t rows[kW * kH];
+    for (int x = 0; x < kW; ++x) {
+        const double ends = Ramp01((x - anchors[0].x) / 8.0) * Ramp01((anchors[2].x - x) / 8.0);
+        const double yl = Polyline3(anchors, x);
+        for (int y = 0; y < kH; ++y) {
+            const double d = (y - yl) * side;
+            rows[y * kW + x] = (uint8_t)(255.0 - 230.0 * Ramp01(d + 1.0) * Ramp01(6.0 - d) * ends + 0.5);
+        }
+    }
+    PutGrayRecord(w, type, anchors, 3, kW, kH, rows);
+}
+
+/* Brow (type 13), liner (5, 6), lash (3, 4), shadow (7), sparkle (9) and
+ * glitter (8) templates for the eye on the image's left. */
+static void PutEyeMakeup(ModelWriter *w) {
+    static uint8_t brow[120 * 32], shadow[96 * 64], sparkle[48 * 32], glitter[96 * 64];
+    static const LmvPoint browAnchors[3] = {{8, 22}, {60, 12}, {112, 22}};
+    for (int x = 0; x < 120; ++x) {
+        /* The parabola through the three anchors. */
+        const double u = (x - 60) / 52.0, yc = 12.0 + 10.0 * u * u;
+        const double ends = Ramp01((x - 4) / 6.0) * Ramp01((116 - x) / 6.0);
+        for (int y = 0; y < 32; ++y) {
+            const double core = Ramp01((10.0 - fabs(y - yc)) / 4.0);
+            brow[y * 120 + x] = (uint8_t)(255.0 * (1.0 - core * ends) + 0.5);
+        }
+    }
+    PutGrayRecord(w, 13, browAnchors, 3, 120, 32, brow);
+    static const LmvPoint upper[3] = {{4, 18}, {32, 6}, {60, 18}}, lower[3] = {{4, 6}, {32, 18}, {60, 6}};
+    PutStroke(w, 5, upper, -1);
+    PutStroke(w, 6, lower, 1);
+    PutStroke(w, 3, upper, -1);
+    PutStroke(w, 4, lower, 1);
+    /* One soft blob over the upper lid; light where it paints. */
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 96; ++x) {
+            const double r = sqrt((x - 42.0) * (x - 42.0) / (28.0 * 28.0) + (y - 26.0) * (y - 26.0) / (16.0 * 16.0));
+            shadow[y * 96 + x] = (uint8_t)(255.0 * Ramp01((1.0 - r) / 0.4) + 0.5);
+            glitter[y * 96 + x] = (x * 5 + y * 11) % 13 == 0 ? 255 : 0;
+        }
+    static const LmvPoint shadowAnchors[4] = {{8, 40}, {48, 0}, {88, 40}, {48, 52}};
+    PutGrayRecord(w, 7, shadowAnchors, 4, 96, 64, shadow);
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 48; ++x) sparkle[y * 48 + x] = (x * 7 + y * 13) % 11 == 0 ? 0 : 255;
+    PutGrayRecord(w, 9, NULL, 0, 48, 32, sparkle);
+    static const LmvPoint corners[2] = {{8, 40}, {88, 40}};
+    PutGrayRecord(w, 8, corners, 2, 96, 64, glitter);
 }
 
 /* ---- command line --------------------------------------------------------- */
@@ -536,6 +599,7 @@ int main(int argc, char **argv) {
     PutEyeArea(&models);
     PutBlush(&models);
     PutLipTattoo(&models);
+    PutEyeMakeup(&models);
     if (models.failed) {
         fprintf(stderr, "out of memory\n");
         return 1;

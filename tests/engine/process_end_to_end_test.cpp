@@ -73,18 +73,18 @@ void ProcessPortrait(LmvEngine *engine, uint32_t format, int padding, const std:
     out->log = log.messages();
 }
 
-// An engine with the templates of the makeup steps that need one: the
-// eye-area template (the blush keeps off the eyes), a blush and a lip tattoo.
-int32_t CreateWithTemplates(MemPool *pool, LmvEngine **out) {
-    static const std::vector<uint8_t> stream = ModelStream()
-                                                   .Add(EyeAreaRecord())
+// An engine with the templates of the makeup steps that need one: the eye
+// makeup templates with the eye-area template (the blush keeps off the
+// eyes), a blush and a lip tattoo.
+int32_t CreateWithTemplates(MemPool *pool, LmvEngine **engine) {
+    static const std::vector<uint8_t> stream = EyeMakeupStream()
                                                    .Add(BlushTemplate().Record())
                                                    .Add(TattooTemplate().Record())
                                                    .bytes();
     LmvCreateParam create{};
     create.modelData = stream.data();
     create.modelSize = static_cast<int32_t>(stream.size());
-    return LMV_Create(pool, &create, out);
+    return LMV_Create(pool, &create, engine);
 }
 
 // Releases the engine however the test leaves its scope: its worker threads

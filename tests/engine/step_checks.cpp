@@ -23,6 +23,10 @@ const std::vector<BuiltStep> kBuiltSteps = {
     {6, 0},               // SkinSoften
     {7, 0},               // SkinBright (one complexion call with step 8)
     {8, 0},               // Foundation
+    {10, 0},              // EyeBrow
+    {14, 0},              // EyeLine
+    {15, 0},              // EyeShadow
+    {16, 0},              // EyeLash
     {17, 0},              // Blush
     {18, 0},              // Lipstick
     {19, 0},              // LipTattoos

@@ -138,3 +138,147 @@ PlanesTemplate TattooTemplate() {
 }
 
 }  // namespace ternavo_test
+
+// ---- Eye makeup templates ----
+namespace ternavo_test {
+
+PmrModel PlanesTemplate::Model() {
+    PmrModel m{};
+    m.format = 0x10100010u + static_cast<uint32_t>(planes.size());
+    m.width = width;
+    m.height = height;
+    for (size_t i = 0; i < planes.size() && i < 4; ++i) {
+        m.plane[i] = planes[i].data();
+        m.pitch[i] = pitch;
+    }
+    m.anchors = anchors.data();
+    m.anchorCount = static_cast<int32_t>(anchors.size());
+    return m;
+}
+
+ModelRecord PlanesTemplate::Record() const {
+    ModelRecord r = ModelRecord::Picture(type, 16u + static_cast<uint32_t>(planes.size()), width, height,
+                                         pitch - width);
+    r.planes = planes;
+    r.anchors = anchors;
+    return r;
+}
+
+namespace {
+
+PlanesTemplate BlankPlanes(uint32_t type, int32_t w, int32_t h, int32_t planes, uint8_t fill, int32_t pitch = 0) {
+    PlanesTemplate t;
+    t.type = type;
+    t.width = w;
+    t.height = h;
+    t.pitch = pitch > 0 ? pitch : w;
+    t.planes.assign(static_cast<size_t>(planes), std::vector<uint8_t>(static_cast<size_t>(t.pitch) * h, fill));
+    return t;
+}
+
+double Ramp(double v) { return v < 0 ? 0 : (v > 1 ? 1 : v); }
+
+// Lagrange parabola through three points, at x.
+double Parabola(const LmvPoint p[3], double x) {
+    double y = 0;
+    for (int i = 0; i < 3; ++i) {
+        double l = 1;
+        for (int j = 0; j < 3; ++j)
+            if (j != i) l *= (x - p[j].x) / static_cast<double>(p[i].x - p[j].x);
+        y += l * p[i].y;
+    }
+    return y;
+}
+
+double Polyline(const std::vector<LmvPoint> &p, double x) {
+    for (size_t i = 0; i + 1 < p.size(); ++i)
+        if (x <= p[i + 1].x || i + 2 == p.size()) {
+            const double u = (x - p[i].x) / (p[i + 1].x - p[i].x);
+            return p[i].y + u * (p[i + 1].y - p[i].y);
+        }
+    return p.back().y;
+}
+
+// Dark stroke of 5 px on one side of the polyline (above: side -1).
+PlanesTemplate Stroke(uint32_t type, std::vector<LmvPoint> anchors, int side) {
+    PlanesTemplate t = BlankPlanes(type, 64, 24, 1, 255);
+    for (int32_t x = 0; x < 64; ++x) {
+        const double ends = Ramp((x - anchors[0].x) / 8.0) * Ramp((anchors[2].x - x) / 8.0);
+        const double yl = Polyline(anchors, x);
+        for (int32_t y = 0; y < 24; ++y) {
+            const double d = (y - yl) * side;  // depth into the stroke's side
+            const double core = Ramp(d + 1.0) * Ramp(6.0 - d);
+            t.at(0, x, y) = static_cast<uint8_t>(std::lround(255.0 - 230.0 * core * ends));
+        }
+    }
+    t.anchors = std::move(anchors);
+    return t;
+}
+
+}  // namespace
+
+PlanesTemplate BrowTemplate(int32_t pitch) {
+    PlanesTemplate t = BlankPlanes(13, 120, 32, 1, 255, pitch);
+    const LmvPoint a[3] = {{8, 22}, {60, 12}, {112, 22}};
+    for (int32_t x = 0; x < 120; ++x) {
+        const double ends = Ramp((x - 4) / 6.0) * Ramp((116 - x) / 6.0);
+        const double yc = Parabola(a, x);
+        for (int32_t y = 0; y < 32; ++y) {
+            const double core = Ramp((10.0 - std::fabs(y - yc)) / 4.0);
+            t.at(0, x, y) = static_cast<uint8_t>(std::lround(255.0 * (1.0 - core * ends)));
+        }
+    }
+    // Padding bytes a reader must not take for texels.
+    for (int32_t y = 0; y < 32; ++y)
+        for (int32_t x = 120; x < pitch; ++x) t.at(0, x, y) = 0;
+    t.anchors = {a[0], a[1], a[2]};
+    return t;
+}
+
+PlanesTemplate UpperStrokeTemplate(uint32_t type) { return Stroke(type, {{4, 18}, {32, 6}, {60, 18}}, -1); }
+PlanesTemplate LowerStrokeTemplate(uint32_t type) { return Stroke(type, {{4, 6}, {32, 18}, {60, 6}}, 1); }
+
+PlanesTemplate ShadowTemplate(int32_t planes, bool twoAnchors) {
+    PlanesTemplate t = BlankPlanes(7, 96, 64, planes, 0);
+    for (int32_t k = 0; k < planes; ++k) {
+        const double cx = 30.0 + 12.0 * k, cy = 26.0, rx = 28.0, ry = 16.0;
+        for (int32_t y = 0; y < 64; ++y)
+            for (int32_t x = 0; x < 96; ++x) {
+                const double r = std::sqrt((x - cx) * (x - cx) / (rx * rx) + (y - cy) * (y - cy) / (ry * ry));
+                t.at(k, x, y) = static_cast<uint8_t>(std::lround(255.0 * Ramp((1.0 - r) / 0.4)));
+            }
+    }
+    t.anchors = twoAnchors ? std::vector<LmvPoint>{{8, 40}, {88, 40}}
+                           : std::vector<LmvPoint>{{8, 40}, {48, 0}, {88, 40}, {48, 52}};
+    return t;
+}
+
+PlanesTemplate SparkleTemplate() {
+    PlanesTemplate t = BlankPlanes(9, 48, 32, 1, 255);
+    for (int32_t y = 0; y < 32; ++y)
+        for (int32_t x = 0; x < 48; ++x)
+            if ((x * 7 + y * 13) % 11 == 0) t.at(0, x, y) = 0;
+    return t;
+}
+
+PlanesTemplate GlitterTemplate(int32_t planes) {
+    PlanesTemplate t = BlankPlanes(8, 96, 64, planes, 0);
+    for (int32_t k = 0; k < planes; ++k)
+        for (int32_t y = 0; y < 64; ++y)
+            for (int32_t x = 0; x < 96; ++x)
+                if ((x * 5 + y * 11 + 3 * k) % 13 == 0) t.at(k, x, y) = static_cast<uint8_t>(255 - 40 * k);
+    t.anchors = {{8, 40}, {88, 40}};
+    return t;
+}
+
+ModelStream EyeMakeupStream() {
+    ModelStream s;
+    s.Add(BrowTemplate().Record());
+    s.Add(UpperStrokeTemplate(5).Record()).Add(LowerStrokeTemplate(6).Record());
+    s.Add(UpperStrokeTemplate(3).Record()).Add(LowerStrokeTemplate(4).Record());
+    s.Add(ShadowTemplate(1).Record()).Add(SparkleTemplate().Record()).Add(GlitterTemplate(1).Record());
+    s.Add(EyeAreaRecord());
+    return s;
+}
+
+}  // namespace ternavo_test

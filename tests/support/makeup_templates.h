@@ -61,3 +61,43 @@ PlanesTemplate BlushTemplate(int32_t planes = 1);
 PlanesTemplate TattooTemplate();
 
 }  // namespace ternavo_test
+
+// ---- Eye makeup templates: brow, strokes, shadow, sparkle, glitter ----
+namespace ternavo_test {
+
+// Gray templates of one to four planes at a chosen pitch.
+struct PlanesTemplate {
+    uint32_t type = 0;
+    int32_t width = 0, height = 0, pitch = 0;
+    std::vector<std::vector<uint8_t>> planes;  // pitch x height each
+    std::vector<LmvPoint> anchors;
+
+    uint8_t &at(int32_t plane, int32_t x, int32_t y) {
+        return planes[static_cast<size_t>(plane)][static_cast<size_t>(y) * pitch + x];
+    }
+    // Resolved gray format of its plane count; points into this object.
+    PmrModel Model();
+    ModelRecord Record() const;
+};
+
+// Type 13, 120 x 32 (rows `pitch` bytes apart): a 0 core 16 thick along the
+// parabola through (8, 22), (60, 12), (112, 22), soft edges, on 255.
+PlanesTemplate BrowTemplate(int32_t pitch = 120);
+// 64 x 24, anchors (4, 18) (32, 6) (60, 18): a dark stroke above that
+// polyline fading at both ends, on 255 (type 5 liner or 3 lash).
+PlanesTemplate UpperStrokeTemplate(uint32_t type);
+// 64 x 24, anchors (4, 6) (32, 18) (60, 6): the stroke below (type 6 or 4).
+PlanesTemplate LowerStrokeTemplate(uint32_t type);
+// Type 7, 96 x 64, one soft light blob per plane; anchors (8, 40) (48, 0)
+// (88, 40) (48, 52), or the two corners only.
+PlanesTemplate ShadowTemplate(int32_t planes, bool twoAnchors = false);
+// Type 9, 48 x 32: dots of 0 on 255, no anchors.
+PlanesTemplate SparkleTemplate();
+// Type 8, 96 x 64: light dots on 0, a different set per plane; anchors
+// (8, 40) (88, 40).
+PlanesTemplate GlitterTemplate(int32_t planes);
+// Every eye template above (one-plane shadow and glitter, liner and lash
+// strokes for both lids) and the eye-area template, as one stream.
+ModelStream EyeMakeupStream();
+
+}  // namespace ternavo_test

@@ -77,7 +77,7 @@ GrayTemplate LipGlossTemplate() {
 
 PmrModel PlanesTemplate::Model() {
     PmrModel m{};
-    m.format = format == 51 ? 0x700013u : 0x10100010u + static_cast<uint32_t>(planes.size());
+    m.format = CallerFormat() == 51 ? 0x700013u : 0x10100010u + static_cast<uint32_t>(planes.size());
     m.width = width;
     m.height = height;
     for (size_t k = 0; k < planes.size() && k < 4; ++k) {
@@ -92,7 +92,7 @@ PmrModel PlanesTemplate::Model() {
 ModelRecord PlanesTemplate::Record() const {
     ModelRecord r;
     r.type = type;
-    r.format = format;
+    r.format = CallerFormat();
     r.width = width;
     r.height = height;
     r.anchors = anchors;
@@ -141,28 +141,6 @@ PlanesTemplate TattooTemplate() {
 
 // ---- Eye makeup templates ----
 namespace ternavo_test {
-
-PmrModel PlanesTemplate::Model() {
-    PmrModel m{};
-    m.format = 0x10100010u + static_cast<uint32_t>(planes.size());
-    m.width = width;
-    m.height = height;
-    for (size_t i = 0; i < planes.size() && i < 4; ++i) {
-        m.plane[i] = planes[i].data();
-        m.pitch[i] = pitch;
-    }
-    m.anchors = anchors.data();
-    m.anchorCount = static_cast<int32_t>(anchors.size());
-    return m;
-}
-
-ModelRecord PlanesTemplate::Record() const {
-    ModelRecord r = ModelRecord::Picture(type, 16u + static_cast<uint32_t>(planes.size()), width, height,
-                                         pitch - width);
-    r.planes = planes;
-    r.anchors = anchors;
-    return r;
-}
 
 namespace {
 

@@ -40,12 +40,17 @@ GrayTemplate LipGlossTemplate();
 // 3-byte colour plane (format 51, pitch = 3 x width), resolved in Model().
 struct PlanesTemplate {
     uint32_t type = 0;
-    uint32_t format = 17;  // caller code: 17..20 gray planes, 51 colour
+    uint32_t format = 0;  // caller code: 0 gray of its plane count (17..20), 51 colour
     int32_t width = 0, height = 0;
-    std::vector<std::vector<uint8_t>> planes;
+    int32_t pitch = 0;  // 0: tight rows (width, or 3 x width for colour)
+    std::vector<std::vector<uint8_t>> planes;  // Pitch() x height each
     std::vector<LmvPoint> anchors;
 
-    int32_t Pitch() const { return format == 51 ? 3 * width : width; }
+    int32_t Pitch() const { return pitch > 0 ? pitch : (format == 51 ? 3 * width : width); }
+    uint8_t &at(int32_t plane, int32_t x, int32_t y) {
+        return planes[static_cast<size_t>(plane)][static_cast<size_t>(y) * Pitch() + x];
+    }
+    uint32_t CallerFormat() const { return format != 0 ? format : 16u + static_cast<uint32_t>(planes.size()); }
     // Points into this object: keep it alive and unmoved while used.
     PmrModel Model();
     ModelRecord Record() const;
@@ -64,21 +69,6 @@ PlanesTemplate TattooTemplate();
 
 // ---- Eye makeup templates: brow, strokes, shadow, sparkle, glitter ----
 namespace ternavo_test {
-
-// Gray templates of one to four planes at a chosen pitch.
-struct PlanesTemplate {
-    uint32_t type = 0;
-    int32_t width = 0, height = 0, pitch = 0;
-    std::vector<std::vector<uint8_t>> planes;  // pitch x height each
-    std::vector<LmvPoint> anchors;
-
-    uint8_t &at(int32_t plane, int32_t x, int32_t y) {
-        return planes[static_cast<size_t>(plane)][static_cast<size_t>(y) * pitch + x];
-    }
-    // Resolved gray format of its plane count; points into this object.
-    PmrModel Model();
-    ModelRecord Record() const;
-};
 
 // Type 13, 120 x 32 (rows `pitch` bytes apart): a 0 core 16 thick along the
 // parabola through (8, 22), (60, 12), (112, 22), soft edges, on 255.

@@ -1,6 +1,7 @@
 // Iris circle search: eye patches cut out in the eye-patch frame and
 // stretched, vertical edges voting for centres along their gradient, the
 // strongest vote regions, and the ring of edges that scores highest.
+#include <cmath>
 #include <cstdlib>
 #include <utility>
 
@@ -249,6 +250,14 @@ int32_t LocateCircle(MemPool *pool, const PmrEyePatch *patch, int32_t rMin, int3
 }  // namespace
 
 int64_t PmrIris_ISqrt64(uint64_t n) {
+    // The double root is within one of the exact one below 2^52; the
+    // correction makes it exact. Larger values take the digit loop.
+    if (n < (uint64_t{1} << 52)) {
+        uint64_t r = static_cast<uint64_t>(std::sqrt(static_cast<double>(n)));
+        while (r * r > n) --r;
+        while ((r + 1) * (r + 1) <= n) ++r;
+        return static_cast<int64_t>(r);
+    }
     uint64_t root = 0, rest = n;
     for (uint64_t bit = uint64_t{1} << 62; bit != 0; bit >>= 2) {
         if (rest >= root + bit) {

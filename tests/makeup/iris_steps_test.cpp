@@ -6,6 +6,7 @@
 
 #include "engine/image_records.h"
 #include "makeup/iris/iris_core.h"
+#include "makeup/pmr.h"
 #include "makeup/toolkit/pmr_plane.h"
 #include "tests/support/images.h"
 #include "tests/support/pool_inspector.h"
@@ -320,6 +321,43 @@ TEST(IrisTests, AreaAndDarkness) {
     const PmrIrisCircle c{4, 4, 2};
     const PmrIrisMask empty{0, big.data(), 1, 1, 7, 7};
     EXPECT_EQ(PmrIris_DarknessTest(&patch, &c, &empty), 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(IrisDarken, BandAlongACurvePullsTowardItsDarkest) {
+    TestPool pool(1 << 20);
+    ternavo_test::Yuv444 pic(100, 100, ternavo_test::Yuv{200, 128, 128});
+    for (int x = 0; x < 100; ++x) pic.Set(x, 50, ternavo_test::Yuv{40, 128, 128});
+    for (uint32_t f : {LMV_FMT_YUYV, LMV_FMT_I420, LMV_FMT_I444}) {
+        ternavo_test::HostImage host = ternavo_test::Pack(pic, f);
+        PmrImage img;
+        _ConvertImageForPmr(&img, host.get());
+        PmrImg_ResolveFormat(&img, &img);
+        const LmvPoint curve[3] = {{20, 50}, {52, 49}, {84, 50}};
+        ASSERT_EQ(PmrEye_DarkenAlongCurve(pool.get(), &img, curve, 3), 0);
+        const ternavo_test::Yuv444 out = ternavo_test::Unpack(*host.get());
+        EXPECT_LT(out.At(50, 51).y, 200) << f;
+        EXPECT_EQ(out.At(50, 70).y, 200) << f;
+        EXPECT_EQ(out.At(5, 51).y, 200) << f;
+        EXPECT_TRUE(ternavo_test::PaddingIntact(host));
+    }
+    EXPECT_TRUE(pool.Whole());
+}
+
+TEST(IrisDarken, EyeRegionsNeedTheEyePoints) {
+    TestPool pool(1 << 20);
+    PmrEngine *e = nullptr;
+    ASSERT_EQ(PMR_InitialEngine(pool.get(), &e), 0);
+    const ternavo_test::HostImage host = ternavo_test::Pack(ternavo_test::Yuv444(64, 64), LMV_FMT_YUYV);
+    PmrImage img;
+    _ConvertImageForPmr(&img, host.get());
+    EXPECT_EQ(PMR_ProcessEyeRegions(nullptr, &img), LMV_ERR_INVALID_PARAM);
+    EXPECT_EQ(PMR_ProcessEyeRegions(e, &img), PMR_ERR_NO_KEYPOINTS);
+    PMR_UninitialEngine(e);
+    EXPECT_TRUE(pool.Whole());
 }
 
 }  // namespace

@@ -250,24 +250,13 @@ int32_t LocateCircle(MemPool *pool, const PmrEyePatch *patch, int32_t rMin, int3
 }  // namespace
 
 int64_t PmrIris_ISqrt64(uint64_t n) {
-    // The double root is within one of the exact one below 2^52; the
-    // correction makes it exact. Larger values take the digit loop.
-    if (n < (uint64_t{1} << 52)) {
-        uint64_t r = static_cast<uint64_t>(std::sqrt(static_cast<double>(n)));
-        while (r * r > n) --r;
-        while ((r + 1) * (r + 1) <= n) ++r;
-        return static_cast<int64_t>(r);
-    }
-    uint64_t root = 0, rest = n;
-    for (uint64_t bit = uint64_t{1} << 62; bit != 0; bit >>= 2) {
-        if (rest >= root + bit) {
-            rest -= root + bit;
-            root = (root >> 1) + bit;
-        } else {
-            root >>= 1;
-        }
-    }
-    return static_cast<int64_t>(root);
+    // The double root is within a unit or two of the exact one; 128-bit
+    // squares make the correction exact over the whole range.
+    using U128 = unsigned __int128;
+    uint64_t r = static_cast<uint64_t>(std::sqrt(static_cast<double>(n)));
+    while (static_cast<U128>(r) * r > n) --r;
+    while (static_cast<U128>(r + 1) * (r + 1) <= n) ++r;
+    return static_cast<int64_t>(r);
 }
 
 int32_t PmrIris_ClampI32(int64_t v) {

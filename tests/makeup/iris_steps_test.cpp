@@ -15,6 +15,14 @@ using ternavo_test::TestPool;
 
 namespace {
 
+TEST(IrisSearch, ExactRootOver64Bits) {
+    const uint64_t big = 0xFFFFFFFFull * 0xFFFFFFFFull;
+    const std::pair<uint64_t, int64_t> cases[] = {{0, 0},           {1, 1},           {3, 1},
+                                                  {4, 2},           {(1ull << 52) + 1, 1ll << 26},
+                                                  {big, 0xFFFFFFFFll}, {big - 1, 0xFFFFFFFEll}, {~0ull, 0xFFFFFFFFll}};
+    for (auto [n, root] : cases) EXPECT_EQ(PmrIris_ISqrt64(n), root) << n;
+}
+
 TEST(IrisSearch, EyeBoxesAroundTwoCentres) {
     const LmvPoint a{300, 200}, b{500, 200};
     LmvRect ba, bb;

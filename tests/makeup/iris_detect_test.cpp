@@ -254,6 +254,24 @@ TEST(IrisMasks, FromGivenCircles) {
     EXPECT_EQ(t.e->iris.irisMasks[0].right, 238);
 }
 
+TEST(IrisMasks, CallerMasksAreCheckedAndCopied) {
+    EyesEngine t(EyesCase{});
+    std::vector<uint8_t> plane(PmrIris_Pitch(5) * 3, 77);
+    const PmrIrisMask good{1, plane.data(), 10, 20, 15, 23};
+    const PmrIrisMask noData{1, nullptr, 10, 20, 15, 23}, empty{1, plane.data(), 10, 20, 10, 23};
+    EXPECT_EQ(PmrIris_SetMasks(nullptr, &good, &good), LMV_ERR_INVALID_PARAM);
+    for (const PmrIrisMask *bad : {&noData, &empty}) {
+        EXPECT_EQ(PmrIris_SetMasks(t.e, &good, bad), LMV_ERR_INVALID_PARAM);
+        EXPECT_EQ(PmrIris_SetMasks(t.e, nullptr, &good), LMV_ERR_INVALID_PARAM);
+        EXPECT_EQ(t.e->iris.irisMasks, nullptr);
+    }
+    ASSERT_EQ(PmrIris_SetMasks(t.e, &good, &good), 0);
+    ASSERT_NE(t.e->iris.irisMasks, nullptr);
+    EXPECT_NE(t.e->iris.irisMasks[1].data, plane.data());
+    EXPECT_EQ(t.e->iris.irisMasks[1].data[PmrIris_Pitch(5) * 3 - 1], 77);
+    EXPECT_EQ(t.e->iris.irisMasks[1].colourIris, 1);
+}
+
 TEST(IrisMasks, HostCirclesAreChecked) {
     EyesEngine t(EyesCase{});
     const PmrIrisCircle good{420, 200, 16};
@@ -346,6 +364,13 @@ TEST(IrisDetect, FarApartAndBorderEyesStayInBounds) {
     EXPECT_EQ(PMR_IrisDetect(t.e, &a, &b), PMR_ERR_BAD_EYE_BOX);
     EXPECT_TRUE(Same(a, PmrIrisCircle{-40000, 200, 7084})) << a.x << " " << a.r;
     EXPECT_TRUE(Same(b, PmrIrisCircle{40000, 200, 7084}));
+    // Eyes two billion pixels apart: no usable scale, no division by it.
+    const LmvRect l2{-1000000000, 200, -999999999, 201}, r2{999999999, 200, 1000000000, 201};
+    ASSERT_EQ(PmrIris_SetEyeBoxes(t.e, &l2, &r2), 0);
+    EXPECT_EQ(PMR_IrisDetect(t.e, &a, &b), PMR_ERR_BAD_EYE_BOX);
+    EXPECT_LT(t.e->iris.transform.scale, 3);
+    EXPECT_EQ(t.e->iris.transform.invScale, 0);
+    EXPECT_EQ(a.x, -999999999);
     // The turned pair moved left until the first patch starts at column 0.
     for (int shift = 0; shift < 200; ++shift) {
         EyesCase c;

@@ -66,7 +66,7 @@ void ExpectNear(const PmrIrisCircle &c, LmvPoint centre, int tol, int rLo, int r
 }
 
 TEST(IrisDetect, SyntheticEyesOnEachLayout) {
-    for (uint32_t format : {LMV_FMT_YUYV, LMV_FMT_I420, LMV_FMT_I444}) {
+    for (uint32_t format : ternavo_test::kHostFormats) {
         EyesCase c;
         c.format = format;
         EyesEngine t(c);

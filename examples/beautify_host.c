@@ -566,6 +566,16 @@ static int WriteMasks(LmvEngine *engine, const char *dir, int w, int h, char *fa
     return bad;
 }
 
+/* The iris circles the reset detected (first eye, then second). */
+static void PrintIrises(const LmvOutInfo *info) {
+    if (info->iris == NULL) return;
+    for (int f = 0; f < info->faceCount; ++f) {
+        const LmvIris *c = &info->iris[f];
+        printf("face %d irises: (%d, %d) r %d, (%d, %d) r %d\n", f, (int)c->leftX, (int)c->leftY, (int)c->leftR,
+               (int)c->rightX, (int)c->rightY, (int)c->rightR);
+    }
+}
+
 int main(int argc, char **argv) {
     Options opt;
     if (ParseOptions(argc, argv, &opt) != 0) return 2;
@@ -639,6 +649,7 @@ int main(int argc, char **argv) {
         }
     }
 
+    PrintIrises(&info);
     char maskFailures[256] = "";
     if (written && opt.masks) written = WriteMasks(engine, opt.outDir, w, h, maskFailures, sizeof maskFailures) == 0;
 

@@ -16,7 +16,12 @@ enum {
     PMR_ERR_BAD_POINT_COUNT = -1202,  // point or anchor count wrong; point outside
     PMR_ERR_MASK_OUTSIDE = -1004,     // a mask rectangle not inside the image
     PMR_ERR_NO_KEYPOINTS = -1203,     // the key points an operation needs are not set
-    PMR_ERR_BAD_LAYER_COUNT = -1507   // layer count below 1
+    PMR_ERR_BAD_LAYER_COUNT = -1507,  // layer count below 1
+    PMR_ERR_EMPTY_EYE_RECT = -1401,   // an eye box is empty
+    PMR_ERR_IRIS_IMPLAUSIBLE = -1404, // an iris mask failed a plausibility test
+    PMR_ERR_IRIS_OUTSIDE_EYE = -1405, // no circle found, or a circle off its patch
+    PMR_ERR_EYE_PATCH_FLAT = -1406,   // an eye patch without contrast
+    PMR_ERR_BAD_EYE_BOX = -1408       // an eye patch empty or outside the image
 };
 
 // A buffer of its own size: pixel (x, y) at data + y*pitch + x.

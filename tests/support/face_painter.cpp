@@ -176,4 +176,44 @@ Yuv444 SyntheticPicture(const FacePalette &palette) {
     return pic;
 }
 
+SyntheticEyes MakeSyntheticEyes(uint32_t format, int width, int height, const std::array<LmvPoint, 2> &centres,
+                                int radius, int bgY, int irisY, int cb, int cr) {
+    const auto u8 = [](int v) { return static_cast<uint8_t>(std::clamp(v, 0, 255)); };
+    Yuv444 pic(width, height, Yuv{u8(bgY), u8(cb), u8(cr)});
+    for (const LmvPoint &c : centres) {
+        for (int y = c.y - radius; y <= c.y + radius; ++y)
+            for (int x = c.x - radius; x <= c.x + radius; ++x) {
+                const int64_t dx = x - c.x, dy = y - c.y;
+                if (pic.Inside(x, y) && dx * dx + dy * dy <= int64_t{radius} * radius)
+                    pic.Set(x, y, Yuv{u8(irisY), u8(cb), u8(cr)});
+            }
+    }
+    SyntheticEyes out;
+    out.image = Pack(pic, format);
+    const auto at = [&](int64_t x, int64_t y) {
+        return LmvPoint{static_cast<int32_t>(std::clamp<int64_t>(x, 0, width - 1)),
+                        static_cast<int32_t>(std::clamp<int64_t>(y, 0, height - 1))};
+    };
+    const LmvPoint a = centres[0], b = centres[1];
+    const int64_t mx = (int64_t{a.x} + b.x) / 2, my = (int64_t{a.y} + b.y) / 2;
+    std::array<LmvPoint, 16> &p = out.outline;
+    p[0] = LmvPoint{a.x - 30, a.y};
+    p[3] = LmvPoint{a.x + 30, a.y};
+    p[4] = LmvPoint{b.x - 30, b.y};
+    p[7] = LmvPoint{b.x + 30, b.y};
+    p[1] = at(a.x - 30, a.y - 40);
+    p[2] = at(a.x + 30, a.y - 40);
+    p[5] = at(b.x - 30, b.y - 40);
+    p[6] = at(b.x + 30, b.y - 40);
+    p[8] = at(mx - 40, my + 120);
+    p[9] = at(mx, my + 110);
+    p[10] = at(mx + 40, my + 120);
+    p[11] = at(mx, my + 130);
+    p[12] = at(a.x - 40, my + 80);
+    p[13] = at(b.x + 40, my + 80);
+    p[14] = at(mx, my + 170);
+    p[15] = at(mx, my + 60);
+    return out;
+}
+
 }  // namespace ternavo_test

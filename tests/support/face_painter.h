@@ -55,4 +55,16 @@ Yuv444 SyntheticPicture(const FacePalette &palette = {});
 bool InPolygon(const LmvPoint *pts, int n, double x, double y);
 bool InFaceSkin(const SyntheticFace &face, double x, double y);  // skin, before features
 
+// Two flat iris discs on a flat ground, for the iris detector: every pixel
+// Y bgY, the discs of radius R round `centres` (x² + y² <= R²) Y irisY, all
+// chroma (cb, cr). The 16-point outline puts each eye's corners at its centre
+// ± 30 on its own row (first eye: points 0 and 3, second: 4 and 7); the other
+// points sit below and above the eyes, clamped to the picture.
+struct SyntheticEyes {
+    HostImage image;
+    std::array<LmvPoint, 16> outline{};
+};
+SyntheticEyes MakeSyntheticEyes(uint32_t format, int width, int height, const std::array<LmvPoint, 2> &centres,
+                                int radius, int bgY, int irisY, int cb, int cr);
+
 }  // namespace ternavo_test

@@ -5,7 +5,6 @@
 int32_t PMR_IrisDetect(PmrEngine *, PmrIrisCircle *, PmrIrisCircle *) { return LMV_ERR_NOT_BUILT; }
 int32_t PMR_SetInputIrisCircle(PmrEngine *, const PmrIrisCircle *, const PmrIrisCircle *) { return LMV_ERR_NOT_BUILT; }
 int32_t PMR_Eyebrow(PmrEngine *, const PmrImage *, int32_t, int32_t) { return LMV_ERR_NOT_BUILT; }
-int32_t PMR_CatchLight(PmrEngine *, const PmrImage *, int32_t, int32_t) { return LMV_ERR_NOT_BUILT; }
 int32_t PMR_EyeLine(PmrEngine *, const PmrImage *, int32_t, int32_t) { return LMV_ERR_NOT_BUILT; }
 int32_t PMR_EyeShadow(PmrEngine *, const PmrImage *, int32_t, int32_t) { return LMV_ERR_NOT_BUILT; }
 int32_t PMR_EyeLash(PmrEngine *, const PmrImage *, int32_t, int32_t) { return LMV_ERR_NOT_BUILT; }

@@ -49,6 +49,14 @@ LmvPoint PmrLight_DefaultPosition(const LmvRect *r);
 int32_t PmrLight_FitPositions(MemPool *pool, const PmrIrisMask masks[2], int32_t positions[4], int32_t dotW,
                               int32_t dotH);
 int32_t PmrLight_CountIris(const uint8_t *plane, const LmvRect *r, LmvPoint p, int32_t dotW, int32_t dotH);
+// The dot mask in image orientation from a patch-frame mask under the turn
+// (s, c) alone: centred copies the source unturned into the middle, else
+// each pixel maps back to its nearest source sample.
+int32_t PmrLight_MapMask(MemPool *pool, LmvMask *out, const LmvMask *source, int32_t s, int32_t c, int32_t centred);
+int32_t PmrLight_RemoveReflection(MemPool *pool, PmrImage *image, const LmvRect *dot, const PmrEyeTransform *t,
+                                  const PmrIrisMask *mask);
+void PmrLight_InterpolateRow(PmrImage *image, int32_t y, int32_t x0, int32_t x1);
+void PmrLight_InterpolateColumn(PmrImage *image, int32_t x, int32_t y0, int32_t y1);
 // Side of the square dot for irises of image width D: the bounds width ws
 // lowered while 32 * w > 7 * D.
 int32_t PmrLight_DotSide(int32_t ws, int32_t irisWidth);

@@ -160,6 +160,17 @@ int32_t PmrMath_PiecewiseLut(int32_t *table, int32_t n, int32_t size, const int3
     return 0;
 }
 
+void PmrIrisColor_SmoothTable(int32_t *table) {
+    // 1-2-1 over the values before the pass; the top entry stays below white.
+    int32_t prev = table[0];
+    for (int32_t i = 0; i < 255; ++i) {
+        const int32_t cur = table[i];
+        table[i] = (prev + 2 * cur + table[i + 1]) >> 2;
+        prev = cur;
+    }
+    table[255] = 254;
+}
+
 PmrToneValues PmrIrisColor_ToneValues(const int32_t *hist, int32_t mean) {
     PmrToneValues v{};
     v.lo = std::min((931 * mean + 1024) >> 11, std::max(mean - 15, 10));
@@ -211,14 +222,7 @@ int32_t PmrIrisColor_ToneCurve(MemPool *pool, PmrImage *image, const PmrIrisMask
     blocks.p[2] = points;
     std::copy(v.points, v.points + 16, points);
     PmrMath_PiecewiseLut(table, 8, 256, points);
-    // 1-2-1 over the values before the pass; the top entry stays below white.
-    int32_t prev = table[0];
-    for (int32_t i = 0; i < 255; ++i) {
-        const int32_t cur = table[i];
-        table[i] = (prev + 2 * cur + table[i + 1]) >> 2;
-        prev = cur;
-    }
-    table[255] = 254;
+    PmrIrisColor_SmoothTable(table);
     ApplyToneTable(image, mask, t, table);
     return 0;
 }

@@ -29,6 +29,9 @@ struct PmrToneValues {
     int32_t points[16];  // eight (x, y) control points in order
 };
 PmrToneValues PmrIrisColor_ToneValues(const int32_t *histogram, int32_t mean);
+// 1-2-1 smoothing of entries 0..254 (the one before 0 taken as entry 0), then
+// entry 255 = 254.
+void PmrIrisColor_SmoothTable(int32_t *table);
 // alpha of the tint from the eye-area brightness and the level.
 int32_t PmrIrisColor_Alpha(int32_t meanLuma, int32_t intensity);
 

@@ -92,7 +92,11 @@ int32_t PmrLight_Apply(MemPool *pool, PmrImage *image, const PmrIrisMask masks[2
                                        PmrIris_ToImageScale(masks[1].right - masks[1].left, t));
     // Square whatever the shape's proportions.
     const int32_t side = PmrLight_DotSide(ws, irisWidth);
-    if (side < 1) return 0;  // irises too small for a dot
+    // Irises too small for a dot, or an empty mask: nothing to place it on.
+    const bool emptyMask = std::any_of(masks, masks + 2, [](const PmrIrisMask &m) {
+        return m.right <= m.left || m.bottom <= m.top;
+    });
+    if (side < 1 || emptyMask) return 0;
     const LmvPoint p0 = PmrLight_FindHighlight(image, &masks[0], t);
     const LmvPoint p1 = PmrLight_FindHighlight(image, &masks[1], t);
     int32_t positions[4] = {p0.x, p0.y, p1.x, p1.y};

@@ -72,9 +72,9 @@ int32_t PmrLight_Apply(MemPool *pool, PmrImage *image, const PmrIrisMask masks[2
                        const PmrModel *shape, int32_t strength) {
     if (strength <= 0) return 0;
     strength = std::min(strength, 200);
-    if (!masks || !masks[0].data || !masks[1].data) return LMV_ERR_INVALID_PARAM;
+    if (!PmrIris_HasMasks(masks)) return LMV_ERR_INVALID_PARAM;
     const int32_t luma = PmrIris_MeanLuminance(image, masks, t);
-    if (!shape || shape->format == 0 || !shape->plane[0]) return PMR_ERR_NO_MODEL;
+    if (PmrIris_TemplateEmpty(shape)) return PMR_ERR_NO_MODEL;
     if (shape->format != PMR_FMT_PLANES1) return PMR_ERR_NOT_MASK_TEMPLATE;
     if (shape->width < 1 || shape->height < 1) return PMR_ERR_EMPTY_LIGHT_SHAPE;
     Planes planes{pool};
@@ -126,15 +126,8 @@ int32_t PmrLight_Apply(MemPool *pool, PmrImage *image, const PmrIrisMask masks[2
 }
 
 int32_t PMR_CatchLight(PmrEngine *engine, const PmrImage *image, int32_t, int32_t) {
-    if (!engine || !image) return LMV_ERR_INVALID_PARAM;
-    const int32_t level = PmrEffect_Level(engine->catchLight.intensity);
-    if (level < 1) return 0;
-    PmrIrisMask masks[2] = {};
-    const int32_t rc = PmrIris_GetMasks(engine, &masks[0], &masks[1]);
-    if (rc != 0) return rc;
-    PmrImage img;
-    PmrImg_ResolveFormat(&img, image);
-    PmrModel shape{};
-    if (engine->catchLight.shapeModel.format != 0) shape = engine->catchLight.shapeModel;
-    return PmrLight_Apply(engine->memHandle, &img, masks, &engine->iris.transform, &shape, 2 * level);
+    return pmr_iris::RunEffect(engine, image, &PmrEngine::catchLight, &PmrCatchLightSettings::shapeModel, [engine](const auto &set, PmrIrisCall &c) {
+        return PmrLight_Apply(engine->memHandle, &c.image, c.masks, &engine->iris.transform, &c.model,
+                              2 * PmrEffect_Level(set.intensity));
+    });
 }

@@ -30,25 +30,14 @@ int32_t Tint(MemPool *pool, const PmrIrisMask masks[2], const PmrModel *texture,
              const PmrEyeTransform *t, int32_t actual) {
     // Only 3-byte colour rows can be read as texels.
     if (texture->format != PMR_FMT_COLOR24) return PMR_ERR_BAD_MODEL_CHANNELS;
-    PmrImage src{};
-    src.format = PMR_FMT_COLOR24;
-    src.width = texture->width;
-    src.height = texture->height;
-    src.plane[0] = texture->plane[0];
-    src.pitch[0] = texture->pitch[0];
+    const PmrImage src = PmrIris_TemplateImage(texture, PMR_FMT_COLOR24);
     const int32_t s2 = std::min(2 * alpha, 256);
-    for (int eye = 0; eye < 2; ++eye) {
-        PmrIrisFootprint f;
-        if (!PmrIris_Footprint(&masks[eye], t, &f)) continue;
-        PmrImage sized{};
-        const int32_t rc = PmrImg_Create(pool, &sized, PMR_FMT_COLOR24, f.w, f.h);
-        if (rc != 0) return rc;
-        PmrImg_Resample(&src, &sized, 0);
-        const LensRule rule{sized.plane[0], sized.pitch[0], s2, actual, f.r2};
-        pmr_iris::Paint(image, &masks[eye], t, f, f.cx - f.hw, rule);
-        PmrImg_Free(pool, &sized);
-    }
-    return 0;
+    // Both eyes unmirrored; the per-pixel walk starts at cx - hw itself.
+    return pmr_iris::EachEyeTexture(pool, masks, t, src, PMR_FMT_COLOR24,
+                                    [&](int eye, const PmrIrisFootprint &f, const PmrImage &sized) {
+                                        const LensRule rule{sized.plane[0], sized.pitch[0], s2, actual, f.r2};
+                                        pmr_iris::Paint(image, &masks[eye], t, f, f.cx - f.hw, rule);
+                                    });
 }
 
 }  // namespace
@@ -68,24 +57,16 @@ int32_t PmrLens_Apply(MemPool *pool, PmrImage *image, const PmrIrisMask masks[2]
                       const PmrModel *texture, int32_t intensity, int32_t actual) {
     const int32_t s = (PmrEffect_Level(intensity) * 6) / 8;
     if (s < 1) return 0;
-    if (!masks || !masks[0].data || !masks[1].data) return LMV_ERR_INVALID_PARAM;
-    if (!texture || texture->format == 0 || !texture->plane[0] || texture->width < 1 || texture->height < 1)
-        return PMR_ERR_NO_MODEL;
+    if (!PmrIris_HasMasks(masks)) return LMV_ERR_INVALID_PARAM;
+    if (PmrIris_TemplateEmpty(texture) || texture->width < 1 || texture->height < 1) return PMR_ERR_NO_MODEL;
     const int32_t luma = PmrIris_MeanLuminance(image, masks, t);
     const int32_t alpha = std::min(256, ((luma / 2 + 128) * s) / 100);
     return Tint(pool, masks, texture, image, alpha, t, actual);
 }
 
 int32_t PMR_ContactLen(PmrEngine *engine, const PmrImage *image, int32_t, int32_t) {
-    if (!engine || !image) return LMV_ERR_INVALID_PARAM;
-    if (PmrEffect_Level(engine->lens.intensity) < 1) return 0;
-    PmrIrisMask masks[2] = {};
-    const int32_t rc = PmrIris_GetMasks(engine, &masks[0], &masks[1]);
-    if (rc != 0) return rc;
-    PmrImage img;
-    PmrImg_ResolveFormat(&img, image);
-    PmrModel texture{};
-    if (engine->lens.model.format != 0) texture = engine->lens.model;
-    return PmrLens_Apply(engine->memHandle, &img, masks, &engine->iris.transform, &texture, engine->lens.intensity,
-                         engine->lens.actual);
+    return pmr_iris::RunEffect(engine, image, &PmrEngine::lens, &PmrLensSettings::model, [engine](const auto &set, PmrIrisCall &c) {
+        return PmrLens_Apply(engine->memHandle, &c.image, c.masks, &engine->iris.transform, &c.model, set.intensity,
+                             set.actual);
+    });
 }

@@ -69,16 +69,10 @@ void ApplyToneTable(PmrImage *img, const PmrIrisMask *mask, const PmrEyeTransfor
     const LmvRect maskRect{mask->left, mask->top, mask->right, mask->bottom};
     const LmvRect r = PmrMath_RectIntersect(PmrEye_PatchRectToImage(&maskRect, t),
                                             PmrMath_RectOfSize(img->width, img->height));
-    using namespace pmr_pixel::pairs;
-    switch (img->format) {
-    case PMR_FMT_YUYV: ApplyTonePairs<Yuyv>(img, mask, t, table, r); return;
-    case PMR_FMT_Y1VY0U: ApplyTonePairs<Y1vy0u>(img, mask, t, table, r); return;
-    case PMR_FMT_I422: ApplyTonePairs<I422>(img, mask, t, table, r); return;
-    case PMR_FMT_NV16: ApplyTonePairs<Nv16>(img, mask, t, table, r); return;
-    case PMR_FMT_I420: ApplyTonePairs<I420>(img, mask, t, table, r); return;
-    case PMR_FMT_NV12: ApplyTonePairs<Nv12>(img, mask, t, table, r); return;
-    default: break;
-    }
+    if (pmr_iris::WithPairLayout(img->format, [&](auto layout) {
+            ApplyTonePairs<decltype(layout)>(img, mask, t, table, r);
+        }))
+        return;
     const PmrPixelOps *ops = PmrImg_PixelOps(img->format);
     ApplyTone(mask, t, table, r, [img, ops](int32_t x, int32_t y, auto f) {
         const uint32_t p = ops->get(img, x, y);
@@ -107,31 +101,22 @@ struct TintRule {
 
 int32_t Tint(MemPool *pool, const PmrIrisMask masks[2], const PmrModel *texture, PmrImage *image, PmrColor colour,
              int32_t alpha, const PmrEyeTransform *t) {
-    PmrImage src{};
-    src.format = PMR_FMT_PLANES1;
-    src.width = texture->width;
-    src.height = texture->height;
-    src.plane[0] = texture->plane[0];
-    src.pitch[0] = texture->pitch[0];
+    const PmrImage src = PmrIris_TemplateImage(texture, PMR_FMT_PLANES1);
     const uint32_t ycc = PmrConv_ColorToYCbCr(colour);
-    for (int eye = 0; eye < 2; ++eye) {
-        PmrIrisFootprint f;
-        if (!PmrIris_Footprint(&masks[eye], t, &f)) continue;
-        PmrImage sized{};
-        const int32_t rc = PmrImg_Create(pool, &sized, PMR_FMT_PLANES1, f.w, f.h);
-        if (rc != 0) return rc;
-        PmrImg_Resample(&src, &sized, 0);
-        if (eye == 1)
-            for (int32_t y = 0; y < f.h; ++y) std::reverse(sized.plane[0] + y * sized.pitch[0],
-                                                           sized.plane[0] + y * sized.pitch[0] + f.w);
-        const TintRule rule{sized.plane[0], sized.pitch[0], core::C0(ycc), core::C1(ycc), core::C2(ycc), alpha, f.r2};
-        pmr_iris::Paint(image, &masks[eye], t, f, (f.cx - f.hw) & ~1, rule);
-        PmrImg_Free(pool, &sized);
-    }
-    return 0;
+    return pmr_iris::EachEyeTexture(pool, masks, t, src, PMR_FMT_PLANES1,
+                                    [&](int eye, const PmrIrisFootprint &f, const PmrImage &sized) {
+                                        // The second eye takes the texture mirrored.
+                                        if (eye == 1)
+                                            for (int32_t y = 0; y < f.h; ++y) {
+                                                uint8_t *row = sized.plane[0] + y * sized.pitch[0];
+                                                std::reverse(row, row + f.w);
+                                            }
+                                        const TintRule rule{sized.plane[0], sized.pitch[0], core::C0(ycc),
+                                                            core::C1(ycc),  core::C2(ycc),  alpha,
+                                                            f.r2};
+                                        pmr_iris::Paint(image, &masks[eye], t, f, (f.cx - f.hw) & ~1, rule);
+                                    });
 }
-
-bool HasMasks(const PmrIrisMask masks[2]) { return masks && masks[0].data && masks[1].data; }
 
 }  // namespace
 
@@ -231,9 +216,8 @@ int32_t PmrIrisColor_Apply(MemPool *pool, PmrImage *image, const PmrIrisMask mas
                            const PmrModel *texture, PmrColor colour, int32_t intensity) {
     intensity = PmrEffect_Level(intensity);
     if (intensity < 1) return 0;
-    if (!HasMasks(masks)) return LMV_ERR_INVALID_PARAM;
-    if (!texture || texture->format == 0 || !texture->plane[0] || texture->width < 1 || texture->height < 1)
-        return PMR_ERR_NO_MODEL;
+    if (!PmrIris_HasMasks(masks)) return LMV_ERR_INVALID_PARAM;
+    if (PmrIris_TemplateEmpty(texture) || texture->width < 1 || texture->height < 1) return PMR_ERR_NO_MODEL;
     // Checked before the tone curves, so a wrong texture leaves the image as it was.
     if (texture->format != PMR_FMT_PLANES1) return PMR_ERR_BAD_MODEL_CHANNELS;
     for (int eye = 0; eye < 2; ++eye) {
@@ -245,15 +229,8 @@ int32_t PmrIrisColor_Apply(MemPool *pool, PmrImage *image, const PmrIrisMask mas
 }
 
 int32_t PMR_IrisColor(PmrEngine *engine, const PmrImage *image, int32_t, int32_t) {
-    if (!engine || !image) return LMV_ERR_INVALID_PARAM;
-    if (PmrEffect_Level(engine->irisColor.intensity) < 1) return 0;
-    PmrIrisMask masks[2] = {};
-    const int32_t rc = PmrIris_GetMasks(engine, &masks[0], &masks[1]);
-    if (rc != 0) return rc;
-    PmrImage img;
-    PmrImg_ResolveFormat(&img, image);
-    PmrModel texture{};
-    if (engine->irisColor.model.format != 0) texture = engine->irisColor.model;
-    return PmrIrisColor_Apply(engine->memHandle, &img, masks, &engine->iris.transform, &texture,
-                              engine->irisColor.colour, engine->irisColor.intensity);
+    return pmr_iris::RunEffect(engine, image, &PmrEngine::irisColor, &PmrIrisColorSettings::model, [engine](const auto &set, PmrIrisCall &c) {
+        return PmrIrisColor_Apply(engine->memHandle, &c.image, c.masks, &engine->iris.transform, &c.model, set.colour,
+                                  set.intensity);
+    });
 }

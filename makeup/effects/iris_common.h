@@ -32,6 +32,38 @@ bool PmrIris_Footprint(const PmrIrisMask *mask, const PmrEyeTransform *t, PmrIri
 // point lies outside the mask rectangle.
 int32_t PmrIris_MaskSampleAt(const PmrIrisMask *mask, const PmrEyeTransform *t, int32_t x, int32_t y);
 
+// What an effect's entry hands its core: the engine's iris masks, the
+// image descriptor with its format resolved, and a copy of the template
+// (empty when the slot holds none).
+struct PmrIrisCall {
+    PmrIrisMask masks[2];
+    PmrImage image;
+    PmrModel model;
+};
+// The common entry: -2 for a null engine or image; 0 when the level is below
+// 1 (nothing runs, no detection); the code of the iris masks when they
+// cannot be had; 1 with *out filled when the effect should run.
+int32_t PmrIris_BeginEffect(PmrEngine *engine, const PmrImage *image, int32_t level, const PmrModel *slot,
+                            PmrIrisCall *out);
+
+namespace pmr_iris {
+// An effect's entry over its settings block S: the common checks, then
+// core(settings, call) on the engine's masks and a copy of the template.
+template <typename S, typename Core>
+int32_t RunEffect(PmrEngine *engine, const PmrImage *image, S PmrEngine::*block, PmrModel S::*model,
+                  const Core &core) {
+    if (!engine) return LMV_ERR_INVALID_PARAM;
+    const S &settings = engine->*block;
+    PmrIrisCall call;
+    const int32_t rc = PmrIris_BeginEffect(engine, image, settings.intensity, &(settings.*model), &call);
+    return rc == 1 ? core(settings, call) : rc;
+}
+}  // namespace pmr_iris
+bool PmrIris_HasMasks(const PmrIrisMask masks[2]);
+bool PmrIris_TemplateEmpty(const PmrModel *model);
+// A template's picture as an image of `format`, rows at its own pitch.
+PmrImage PmrIris_TemplateImage(const PmrModel *model, uint32_t format);
+
 // An effect's colour rule: for image pixel (x, y), texel (tx, ty) of the
 // resized texture, squared centre distance d2 and mask sample m, it turns
 // Y, Cb, Cr in place.
@@ -103,20 +135,50 @@ void PaintPixels(PmrImage *img, const PmrIrisMask *mask, const PmrEyeTransform *
     }
 }
 
+// Calls f(L{}) with the pair layout of one of the six camera formats and
+// returns true; false for any other format.
+template <typename F>
+bool WithPairLayout(uint32_t format, const F &f) {
+    using namespace pmr_pixel::pairs;
+    switch (format) {
+    case PMR_FMT_YUYV: f(Yuyv{}); return true;
+    case PMR_FMT_Y1VY0U: f(Y1vy0u{}); return true;
+    case PMR_FMT_I422: f(I422{}); return true;
+    case PMR_FMT_NV16: f(Nv16{}); return true;
+    case PMR_FMT_I420: f(I420{}); return true;
+    case PMR_FMT_NV12: f(Nv12{}); return true;
+    default: return false;
+    }
+}
+
 // Picks the kernel by format once; pixelX0 is the per-pixel walk's start.
 template <typename Rule>
 void Paint(PmrImage *img, const PmrIrisMask *mask, const PmrEyeTransform *t, const PmrIrisFootprint &f,
            int32_t pixelX0, const Rule &rule) {
-    using namespace pmr_pixel::pairs;
-    switch (img->format) {
-    case PMR_FMT_YUYV: PaintPairs<Yuyv>(img, mask, t, f, rule); break;
-    case PMR_FMT_Y1VY0U: PaintPairs<Y1vy0u>(img, mask, t, f, rule); break;
-    case PMR_FMT_I422: PaintPairs<I422>(img, mask, t, f, rule); break;
-    case PMR_FMT_NV16: PaintPairs<Nv16>(img, mask, t, f, rule); break;
-    case PMR_FMT_I420: PaintPairs<I420>(img, mask, t, f, rule); break;
-    case PMR_FMT_NV12: PaintPairs<Nv12>(img, mask, t, f, rule); break;
-    default: PaintPixels(img, mask, t, f, pixelX0, rule); break;
+    const bool paired = WithPairLayout(img->format, [&](auto layout) {
+        PaintPairs<decltype(layout)>(img, mask, t, f, rule);
+    });
+    if (!paired) PaintPixels(img, mask, t, f, pixelX0, rule);
+}
+
+// For each eye with a usable footprint, first eye first: the texture
+// resampled (mode 0) into a new image of the footprint's size in `format`,
+// handed to paint(eye, footprint, sized), then freed. A failing create is
+// returned at once (the first eye may already be painted).
+template <typename PaintEye>
+int32_t EachEyeTexture(MemPool *pool, const PmrIrisMask masks[2], const PmrEyeTransform *t, const PmrImage &texture,
+                       uint32_t format, const PaintEye &paint) {
+    for (int eye = 0; eye < 2; ++eye) {
+        PmrIrisFootprint f;
+        if (!PmrIris_Footprint(&masks[eye], t, &f)) continue;
+        PmrImage sized{};
+        const int32_t rc = PmrImg_Create(pool, &sized, format, f.w, f.h);
+        if (rc != 0) return rc;
+        PmrImg_Resample(&texture, &sized, 0);
+        paint(eye, f, sized);
+        PmrImg_Free(pool, &sized);
     }
+    return 0;
 }
 
 inline int32_t Clamp255(int64_t v) { return v < 0 ? 0 : v > 255 ? 255 : static_cast<int32_t>(v); }

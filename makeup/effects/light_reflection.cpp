@@ -75,6 +75,29 @@ void RunPass(int32_t from, int32_t to, int32_t scale, int32_t limit, const LmvMa
     if (start >= 0) close(start, to - 1);
 }
 
+// Fills the pixels between the run's outer neighbours a and b (clamped to
+// the image) with the straight mix of the two, per packed channel; along a
+// column the mix is averaged with what the row pass left.
+void InterpolateRun(PmrImage *image, int32_t fixed, int32_t from, int32_t to, bool alongRow) {
+    const int32_t a = std::max(from - 1, 0), b = std::min(to + 1, (alongRow ? image->width : image->height) - 1);
+    if (b <= a) return;
+    const PmrPixelOps *ops = PmrImg_PixelOps(image->format);
+    auto at = [&](int32_t i) { return alongRow ? LmvPoint{i, fixed} : LmvPoint{fixed, i}; };
+    const uint32_t pa = ops->get(image, at(a).x, at(a).y), pb = ops->get(image, at(b).x, at(b).y);
+    for (int32_t i = a + 1; i < b; ++i) {
+        const LmvPoint p = at(i);
+        const uint32_t cur = alongRow ? 0 : ops->get(image, p.x, p.y);
+        uint32_t v = 0;
+        for (int sh = 0; sh < 24; sh += 8) {
+            const int32_t ca = (pa >> sh) & 255, cb = (pb >> sh) & 255;
+            int32_t mix = (cb * (i - a) + ca * (b - i)) / (b - a);
+            if (!alongRow) mix = (mix + static_cast<int32_t>((cur >> sh) & 255) + 1) >> 1;
+            v |= static_cast<uint32_t>(mix) << sh;
+        }
+        ops->put(image, p.x, p.y, v);
+    }
+}
+
 }  // namespace
 
 int32_t PmrLight_MapMask(MemPool *pool, LmvMask *out, const LmvMask *source, int32_t s, int32_t c, int32_t centred) {
@@ -113,35 +136,11 @@ int32_t PmrLight_MapMask(MemPool *pool, LmvMask *out, const LmvMask *source, int
 }
 
 void PmrLight_InterpolateRow(PmrImage *image, int32_t y, int32_t x0, int32_t x1) {
-    const int32_t a = std::max(x0 - 1, 0), b = std::min(x1 + 1, image->width - 1);
-    if (b <= a) return;
-    const PmrPixelOps *ops = PmrImg_PixelOps(image->format);
-    const uint32_t pa = ops->get(image, a, y), pb = ops->get(image, b, y);
-    for (int32_t x = a + 1; x < b; ++x) {
-        uint32_t v = 0;
-        for (int sh = 0; sh < 24; sh += 8) {
-            const int32_t ca = (pa >> sh) & 255, cb = (pb >> sh) & 255;
-            v |= static_cast<uint32_t>((cb * (x - a) + ca * (b - x)) / (b - a)) << sh;
-        }
-        ops->put(image, x, y, v);
-    }
+    InterpolateRun(image, y, x0, x1, true);
 }
 
 void PmrLight_InterpolateColumn(PmrImage *image, int32_t x, int32_t y0, int32_t y1) {
-    const int32_t a = std::max(y0 - 1, 0), b = std::min(y1 + 1, image->height - 1);
-    if (b <= a) return;
-    const PmrPixelOps *ops = PmrImg_PixelOps(image->format);
-    const uint32_t pa = ops->get(image, x, a), pb = ops->get(image, x, b);
-    for (int32_t y = a + 1; y < b; ++y) {
-        const uint32_t cur = ops->get(image, x, y);
-        uint32_t v = 0;
-        for (int sh = 0; sh < 24; sh += 8) {
-            const int32_t ca = (pa >> sh) & 255, cb = (pb >> sh) & 255, cc = (cur >> sh) & 255;
-            const int32_t mid = (cb * (y - a) + ca * (b - y)) / (b - a);
-            v |= static_cast<uint32_t>((mid + cc + 1) >> 1) << sh;
-        }
-        ops->put(image, x, y, v);
-    }
+    InterpolateRun(image, x, y0, y1, false);
 }
 
 int32_t PmrLight_RemoveReflection(MemPool *pool, PmrImage *image, const LmvRect *dot, const PmrEyeTransform *t,

@@ -62,15 +62,10 @@ TEST(CatchLight, RefusalsLeaveTheImageAlone) {
         {"no masks", &disc.model, false, 100, LMV_ERR_INVALID_PARAM},
         {"strength 0", &disc.model, true, 0, 0},
     };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.name);
-        Scene s = iris_test::TwoEyes(LMV_FMT_I444);
-        const ternavo_test::HostImage before = s.host;
-        EXPECT_EQ(PmrLight_Apply(pool.get(), &s.img, c.masks ? s.masks : nullptr, &s.t, c.shape, c.strength),
-                  c.expected);
-        EXPECT_TRUE(s.host == before);
-        EXPECT_TRUE(pool.Whole());
-    }
+    for (const Case &c : cases)
+        iris_test::ExpectUntouched(pool, c.name, c.expected, [&](Scene &s) {
+            return PmrLight_Apply(pool.get(), &s.img, c.masks ? s.masks : nullptr, &s.t, c.shape, c.strength);
+        });
 }
 
 TEST(CatchLight, WhiteDotInsideEachIris) {

@@ -52,14 +52,7 @@ TEST(IrisEffects, RefusalsLeaveTheImageAlone) {
         {"lens: level 1", [&](Scene &s) { return PmrLens_Apply(pool.get(), &s.img, s.masks, &s.t, &colour.model, 1, 0); }, 0},
         {"lens: no masks", [&](Scene &s) { return PmrLens_Apply(pool.get(), &s.img, nullptr, &s.t, &colour.model, 50, 0); }, LMV_ERR_INVALID_PARAM},
     };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.name);
-        Scene s = iris_test::TwoEyes(LMV_FMT_I444);
-        const ternavo_test::HostImage before = s.host;
-        EXPECT_EQ(c.call(s), c.expected);
-        EXPECT_TRUE(s.host == before);
-        EXPECT_TRUE(pool.Whole());
-    }
+    for (const Case &c : cases) iris_test::ExpectUntouched(pool, c.name, c.expected, c.call);
 }
 
 TEST(IrisEffects, EntriesBeforeDetection) {

@@ -3,6 +3,8 @@
 // detection and a test controls every sample.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -11,6 +13,7 @@
 #include "makeup/iris/pmr_iris.h"
 #include "tests/support/face_painter.h"
 #include "tests/support/images.h"
+#include "tests/support/pool_inspector.h"
 
 namespace iris_test {
 
@@ -134,6 +137,18 @@ inline int ChangedOutside(const ternavo_test::Yuv444 &a, const ternavo_test::Yuv
             n += p.y != q.y || p.u != q.u || p.v != q.v;
         }
     return n;
+}
+
+// Runs call on fresh two-eye 4:4:4 scenes: each gives `expected`, leaves
+// every byte as it was and the pool whole.
+template <typename Call>
+void ExpectUntouched(const ternavo_test::TestPool &pool, const char *name, int32_t expected, const Call &call) {
+    SCOPED_TRACE(name);
+    Scene s = TwoEyes(LMV_FMT_I444);
+    const ternavo_test::HostImage before = s.host;
+    EXPECT_EQ(call(s), expected);
+    EXPECT_TRUE(s.host == before);
+    EXPECT_TRUE(pool.Whole());
 }
 
 struct DiscMean {

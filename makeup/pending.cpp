@@ -2,8 +2,6 @@
 #include "core/common.h"
 #include "makeup/pmr.h"
 
-int32_t PMR_IrisDetect(PmrEngine *, PmrIrisCircle *, PmrIrisCircle *) { return LMV_ERR_NOT_BUILT; }
-int32_t PMR_SetInputIrisCircle(PmrEngine *, const PmrIrisCircle *, const PmrIrisCircle *) { return LMV_ERR_NOT_BUILT; }
 int32_t PMR_Eyebrow(PmrEngine *, const PmrImage *, int32_t, int32_t) { return LMV_ERR_NOT_BUILT; }
 int32_t PMR_EyeLine(PmrEngine *, const PmrImage *, int32_t, int32_t) { return LMV_ERR_NOT_BUILT; }
 int32_t PMR_EyeShadow(PmrEngine *, const PmrImage *, int32_t, int32_t) { return LMV_ERR_NOT_BUILT; }

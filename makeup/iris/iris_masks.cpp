@@ -1,16 +1,9 @@
-// The iris masks the iris effects paint through, and the caller-set eye
-// boxes and masks.
+// Caller-set eye boxes and iris masks.
 #include <cstring>
 
-#include "core/common.h"
 
 #include "makeup/iris/pmr_iris.h"
 #include "makeup/toolkit/pmr_plane.h"
-
-int32_t PmrIris_GetMasks(PmrEngine *engine, PmrIrisMask *, PmrIrisMask *) {
-    if (engine == nullptr) return LMV_ERR_INVALID_PARAM;
-    return LMV_ERR_NOT_BUILT;
-}
 
 int32_t PmrIris_SetEyeBoxes(PmrEngine *engine, const LmvRect *left, const LmvRect *right) {
     if (engine == nullptr || left == nullptr || right == nullptr) return LMV_ERR_INVALID_PARAM;

@@ -12,6 +12,7 @@
 #include "tests/support/images.h"
 #include "tests/support/keypoint_file.h"
 #include "tests/support/log_capture.h"
+#include "tests/support/makeup_templates.h"
 #include "tests/support/pool_inspector.h"
 
 namespace ternavo_test {
@@ -72,6 +73,16 @@ void ProcessPortrait(LmvEngine *engine, uint32_t format, int padding, const std:
     out->log = log.messages();
 }
 
+// An engine whose template stream carries the eye-area and iris templates,
+// so iris detection and the iris effects run.
+int32_t CreateWithTemplates(MemPool *pool, LmvEngine **engine) {
+    static const std::vector<uint8_t> stream = IrisTemplateStream().bytes();
+    LmvCreateParam create{};
+    create.modelData = stream.data();
+    create.modelSize = static_cast<int32_t>(stream.size());
+    return LMV_Create(pool, &create, engine);
+}
+
 // Releases the engine however the test leaves its scope: its worker threads
 // must not outlive the pool.
 struct EngineGuard {
@@ -92,7 +103,7 @@ TEST(ProcessEndToEnd, PortraitThroughEveryStep) {
     TestPool pool(kPoolBytes);
     {
         EngineGuard guard;
-        ASSERT_EQ(LMV_Create(pool.get(), nullptr, &guard.engine), 0);
+        ASSERT_EQ(CreateWithTemplates(pool.get(), &guard.engine), 0);
         LmvEngine *engine = guard.engine;
         for (uint32_t format : {LMV_FMT_YUYV, LMV_FMT_NV12, LMV_FMT_I420}) {
             SCOPED_TRACE(FormatName(format));
@@ -119,7 +130,7 @@ TEST(ProcessEndToEnd, EachBuiltStepChangesTheFace) {
     TestPool pool(kPoolBytes);
     {
         EngineGuard guard;
-        ASSERT_EQ(LMV_Create(pool.get(), nullptr, &guard.engine), 0);
+        ASSERT_EQ(CreateWithTemplates(pool.get(), &guard.engine), 0);
         LmvEngine *engine = guard.engine;
         for (const LmvPipelineStep &step : kLmvPipelineTable) {
             const BuiltStep *built = FindBuiltStep(step.number);
@@ -169,13 +180,13 @@ TEST(PortraitHash, SameOnEveryArchitecture) {
         uint64_t hash;
     };
     const Expected expected[] = {
-        {LMV_FMT_YUYV, 0xe6bac052cc8ceda7ull},
-        {LMV_FMT_NV12, 0x0116d36f730c82e8ull},
+        {LMV_FMT_YUYV, 0x7ebc3143dbb455eeull},
+        {LMV_FMT_NV12, 0x3f6d6b78f46d9d12ull},
     };
     TestPool pool(kPoolBytes);
     {
         EngineGuard guard;
-        ASSERT_EQ(LMV_Create(pool.get(), nullptr, &guard.engine), 0);
+        ASSERT_EQ(CreateWithTemplates(pool.get(), &guard.engine), 0);
         LmvEngine *engine = guard.engine;
         for (const Expected &e : expected) {
             Processed run;

@@ -23,6 +23,9 @@ const std::vector<BuiltStep> kBuiltSteps = {
     {6, 0},               // SkinSoften
     {7, 0},               // SkinBright (one complexion call with step 8)
     {8, 0},               // Foundation
+    {11, 0},              // IrisColor
+    {12, 0},              // ContactLen
+    {13, 0},              // CatchLight
     {20, RNV_ERR_PARAM},  // NoseHighlight
     {21, RNV_ERR_PARAM},  // EyeEnlargment
     {22, RNV_ERR_PARAM},  // SmileDefine

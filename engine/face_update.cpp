@@ -1,6 +1,7 @@
 // LMV_UpdateFaceInfo: new key points (and irises) for a range of faces
 // without a full reset, e.g. on the next frame of a video.
 #include "engine/face_setup.h"
+#include "engine/image_records.h"
 #include "engine/log.h"
 #include "engine/param.h"
 
@@ -21,6 +22,16 @@ int32_t ApplyUpdate(LmvEngine *engine, const LmvImage *image, const LmvFaceUpdat
     const int64_t first = update->firstFace, end = first + update->count;
     if (first < 0 || update->count < 0 || end > engine->faceCount) return LMV_ERR_FACE_RANGE;
     const int32_t firstFace = update->firstFace, lastFace = static_cast<int32_t>(end);
+    // The makeup engines read the update's frame, not the reset's, whose
+    // pixels a video host has typically freed by now. A face whose engine
+    // cannot take it keeps its circles.
+    bool keepCircles[kLmvMaxFaces] = {};
+    if (image != nullptr && _CheckHostImage(image) == 0) {
+        PmrImage makeupImage;
+        _ConvertImageForPmr(&makeupImage, image);
+        for (int32_t f = firstFace; f < lastFace; ++f)
+            keepCircles[f] = _LogFailure("PMR_SetInputImage", PMR_SetInputImage(engine->pmr[f], &makeupImage)) != 0;
+    }
     for (int32_t f = firstFace; f < lastFace; ++f) {
         if (_HasKeyPoints(&update->keyPoints[f]) != 0) {
             _KeyPtsFromCaller(&update->keyPoints[f], &engine->keyPts[f]);
@@ -38,8 +49,10 @@ int32_t ApplyUpdate(LmvEngine *engine, const LmvImage *image, const LmvFaceUpdat
         for (int32_t f = firstFace; f < lastFace; ++f) engine->irisBlock[f] = update->iris[f];
         return 0;
     }
-    for (int32_t f = firstFace; f < lastFace; ++f)
+    for (int32_t f = firstFace; f < lastFace; ++f) {
+        if (keepCircles[f]) continue;
         _LogPrintf(_DetectIris(engine, f) != 0 ? "----No Iris Detect! \n" : "----Found Iris ! \n");
+    }
     return 0;
 }
 

@@ -435,6 +435,16 @@ static int WritePng(const char *dir, const char *name, int w, int h, const uint8
     return 0;
 }
 
+/* The iris circles the reset detected (first eye, then second). */
+static void PrintIrises(const LmvOutInfo *info) {
+    if (info->iris == NULL) return;
+    for (int f = 0; f < info->faceCount; ++f) {
+        const LmvIris *c = &info->iris[f];
+        printf("face %d irises: (%d, %d) r %d, (%d, %d) r %d\n", f, (int)c->leftX, (int)c->leftY, (int)c->leftR,
+               (int)c->rightX, (int)c->rightY, (int)c->rightR);
+    }
+}
+
 int main(int argc, char **argv) {
     Options opt;
     if (ParseOptions(argc, argv, &opt) != 0) return 2;
@@ -506,6 +516,7 @@ int main(int argc, char **argv) {
         }
     }
 
+    PrintIrises(&info);
     const int ran = PrintOutcome("features run", kRan, opt.features);
     const int notBuilt = PrintOutcome("features not built yet", kNotBuilt, opt.features);
     const int failed = PrintOutcome("features failed", kFailed, opt.features);

@@ -49,4 +49,10 @@ int32_t PmrIris_MeanLuminance(const PmrImage *image, const PmrIrisMask *masks, c
 int32_t PmrIris_SetEyeBoxes(PmrEngine *engine, const LmvRect *left, const LmvRect *right);
 int32_t PmrIris_SetMasks(PmrEngine *engine, const PmrIrisMask *left, const PmrIrisMask *right);
 
+// Darkens the luma in a band of half-width |last - first| / 32 (1..8) along
+// a polyline of the image; 0 or -201.
+int32_t PmrEye_DarkenAlongCurve(MemPool *pool, PmrImage *image, const LmvPoint *points, int32_t n);
+// Runs it along both eye curves (built when missing); -2, -1203, -201.
+int32_t PMR_ProcessEyeRegions(PmrEngine *engine, const PmrImage *image);
+
 #endif

@@ -1,10 +1,12 @@
 // Iris circle search: eye patches cut out in the eye-patch frame and
 // stretched, vertical edges voting for centres along their gradient, the
 // strongest vote regions, and the ring of edges that scores highest.
+#include <cmath>
 #include <cstdlib>
 #include <utility>
 
 #include "core/flood4.h"
+#include "core/pixel_layout.h"
 #include "makeup/iris/iris_core.h"
 #include "makeup/iris/iris_read.h"
 #include "makeup/toolkit/pmr_convert.h"
@@ -37,15 +39,36 @@ LmvRect BoxAround(int64_t x, int64_t y, int64_t bw, int64_t bh) {
 
 uint8_t Clamp255(int64_t v) { return static_cast<uint8_t>(v < 0 ? 0 : (v > 255 ? 255 : v)); }
 
-// Fills the patch pixels from the image and the three channel histograms
-// (blue, green, red) from the middle band.
-void FillPixels(const PmrImage *image, PmrEyePatch *patch, const PmrEyeTransform *t, int32_t *hist) {
+// Y, Cb, Cr of image pixel (x, y), clamped into the image, read straight
+// from the planes of a layout with shared chroma.
+template <typename L>
+struct DirectReader {
+    const PmrImage *img;
+    uint32_t Ycc(int32_t x, int32_t y) const {
+        x = x < 0 ? 0 : (x >= img->width ? img->width - 1 : x);
+        y = y < 0 ? 0 : (y >= img->height ? img->height - 1 : y);
+        const uint8_t *row = img->plane[0] + static_cast<int64_t>(y) * img->pitch[0];
+        if constexpr (L::kPacked) {
+            const uint8_t *pair = row + core::PairOffset(x);
+            return core::Pack(row[core::LumaOffset<L>(x)], pair[L::kU], pair[L::kV]);
+        } else if constexpr (L::kInterleaved) {
+            const uint8_t *c = img->plane[1] + static_cast<int64_t>(y >> L::kShiftY) * img->pitch[1] + (x >> 1) * 2;
+            return core::Pack(row[x], c[L::kU], c[L::kV]);
+        } else {
+            const int64_t c = static_cast<int64_t>(y >> L::kShiftY) * img->pitch[1] + (x >> L::kShiftX);
+            const int64_t d = static_cast<int64_t>(y >> L::kShiftY) * img->pitch[2] + (x >> L::kShiftX);
+            return core::Pack(row[x], img->plane[1][c], img->plane[2][d]);
+        }
+    }
+};
+
+// Patch rows in pixel pairs: both pixels mapped by the truncating inverse,
+// each with its own luma and the mean of their chroma; an odd last pixel by
+// PmrEye_PatchToImage with its own chroma. Generic readers map every pixel.
+template <typename Reader>
+void FillRows(const Reader &rd, bool pairs, PmrEyePatch *patch, const PmrEyeTransform *t) {
     const int32_t w = patch->right - patch->left, h = patch->bottom - patch->top;
-    if (!PmrFmt_IsYuv(image->format)) return;
-    const PmrIrisReader rd = PmrIris_Reader(image);
     const PmrEyeFastInverse fast = PmrEye_FastInverse(t);
-    const bool pairs = PmrIris_HasPairReader(image->format);
-    const int32_t band = 6 * h / 32;
     for (int32_t y = 0; y < h; ++y) {
         uint32_t *row = patch->pixels + static_cast<int64_t>(y) * w;
         const int32_t fy = patch->top + y;
@@ -65,13 +88,31 @@ void FillPixels(const PmrImage *image, PmrEyePatch *patch, const PmrEyeTransform
             const LmvPoint p = PmrEye_PatchToImage(patch->left + x, fy, t);
             row[x] = PmrConv_YCbCrToRGB(rd.Ycc(p.x, p.y));
         }
-        if (y < band || y >= h - band) continue;
-        for (x = 0; x < w; ++x) {
-            ++hist[row[x] & 255];
-            ++hist[256 + ((row[x] >> 8) & 255)];
-            ++hist[512 + ((row[x] >> 16) & 255)];
-        }
     }
+}
+
+// Fills the patch pixels from the image and the three channel histograms
+// (blue, green, red) from the middle band.
+void FillPixels(const PmrImage *image, PmrEyePatch *patch, const PmrEyeTransform *t, int32_t *hist) {
+    const int32_t w = patch->right - patch->left, h = patch->bottom - patch->top;
+    if (!PmrFmt_IsYuv(image->format)) return;
+    switch (image->format) {
+    case PMR_FMT_YUYV: FillRows(DirectReader<core::Yuyv>{image}, true, patch, t); break;
+    case PMR_FMT_Y1VY0U: FillRows(DirectReader<core::Y1vy0u>{image}, true, patch, t); break;
+    case PMR_FMT_I422: FillRows(DirectReader<core::I422>{image}, true, patch, t); break;
+    case PMR_FMT_NV16: FillRows(DirectReader<core::Nv16>{image}, true, patch, t); break;
+    case PMR_FMT_I420: FillRows(DirectReader<core::I420>{image}, true, patch, t); break;
+    case PMR_FMT_NV12: FillRows(DirectReader<core::Nv12>{image}, true, patch, t); break;
+    default: FillRows(PmrIris_Reader(image), false, patch, t); break;
+    }
+    const int32_t band = 6 * h / 32;
+    for (int32_t y = band; y < h - band; ++y)
+        for (int32_t x = 0; x < w; ++x) {
+            const uint32_t p = patch->pixels[static_cast<int64_t>(y) * w + x];
+            ++hist[p & 255];
+            ++hist[256 + ((p >> 8) & 255)];
+            ++hist[512 + ((p >> 16) & 255)];
+        }
 }
 
 int32_t ExtractEyePatch(MemPool *pool, PmrEyePatch *patch, const PmrImage *image, const LmvMask *eyeArea,
@@ -249,16 +290,13 @@ int32_t LocateCircle(MemPool *pool, const PmrEyePatch *patch, int32_t rMin, int3
 }  // namespace
 
 int64_t PmrIris_ISqrt64(uint64_t n) {
-    uint64_t root = 0, rest = n;
-    for (uint64_t bit = uint64_t{1} << 62; bit != 0; bit >>= 2) {
-        if (rest >= root + bit) {
-            rest -= root + bit;
-            root = (root >> 1) + bit;
-        } else {
-            root >>= 1;
-        }
-    }
-    return static_cast<int64_t>(root);
+    // The double root is within a unit or two of the exact one; 128-bit
+    // squares make the correction exact over the whole range.
+    using U128 = unsigned __int128;
+    uint64_t r = static_cast<uint64_t>(std::sqrt(static_cast<double>(n)));
+    while (static_cast<U128>(r) * r > n) --r;
+    while (static_cast<U128>(r + 1) * (r + 1) <= n) ++r;
+    return static_cast<int64_t>(r);
 }
 
 int32_t PmrIris_ClampI32(int64_t v) {

@@ -84,11 +84,15 @@ TEST_F(UpdateTest, NewPointsReachBothEnginesAndIrisesAreDetectedOnce) {
     EXPECT_EQ(engine->keyPts[0].pt[3].x, set.points[0][3].x);  // face 0 untouched
     // Slots no group covers keep their values.
     EXPECT_EQ(engine->keyPts[1].pt[0].x, set.points[1][0].x);
-    EXPECT_EQ(CallNames(), (std::vector<std::string>{"MRV_SetInputImage", "PMR_SetInputFaceOutline", "PMR_IrisDetect"}));
+    // The makeup engine reads the update's frame.
+    EXPECT_EQ(CallNames(), (std::vector<std::string>{"PMR_SetInputImage", "MRV_SetInputImage", "PMR_SetInputFaceOutline",
+                                                     "PMR_IrisDetect"}));
+    EXPECT_EQ(Calls()[0].args[0], Id(engine->pmr[1]));
+    EXPECT_EQ(Calls()[0].args[2], Id(image.get()->plane[0]));
     EXPECT_EQ(SkinFeeds()[0].engine, Id(engine->mrv[1]));
     EXPECT_EQ(SkinFeeds()[0].count, 1);
-    EXPECT_EQ(Calls()[1].args[0], Id(engine->pmr[1]));
-    EXPECT_EQ(Calls()[1].args[3], set.points[1][0].x);  // the engine's slot 0
+    EXPECT_EQ(Calls()[2].args[0], Id(engine->pmr[1]));
+    EXPECT_EQ(Calls()[2].args[3], set.points[1][0].x);  // the engine's slot 0
     EXPECT_TRUE(log.Contains("Face(1) IrisDetect OK! time="));
     EXPECT_TRUE(log.Contains("----Found Iris ! \n"));
 
@@ -104,6 +108,16 @@ TEST_F(UpdateTest, NewPointsReachBothEnginesAndIrisesAreDetectedOnce) {
     ASSERT_EQ(LMV_UpdateFaceInfo(engine, image.get(), nullptr, &update, nullptr, nullptr, nullptr), 0);
     EXPECT_TRUE(log.Contains("Error: PMR_IrisDetect=-1404!!!\nFace(0) IrisDetect OK! time="));
     EXPECT_TRUE(log.Contains("----No Iris Detect! \n"));
+
+    // A face whose makeup engine refuses the frame keeps its circles.
+    ResetRecorder();
+    log.Clear();
+    engine->irisBlock[0] = {1, 2, 3, 4, 5, 6};
+    ForceResult("PMR_SetInputImage", LMV_ERR_NO_MEMORY);
+    ASSERT_EQ(LMV_UpdateFaceInfo(engine, image.get(), nullptr, &update, nullptr, nullptr, nullptr), 0);
+    EXPECT_EQ(CountCalls("PMR_IrisDetect"), 0);
+    EXPECT_EQ(engine->irisBlock[0].rightR, 6);
+    EXPECT_TRUE(log.Contains("Error: PMR_SetInputImage=-201!!!\n"));
 }
 
 class AllFacesUpdateTest : public UpdateTest {
@@ -132,7 +146,8 @@ TEST_F(UpdateTest, CollapsedPointsClearTheFace) {
     EXPECT_EQ(_StateNibble(out.slenderFace.state, 0), 4u);
     EXPECT_EQ(_StateNibble(out.skinSoften.state, 0), 2u);
     EXPECT_EQ(_StateNibble(out.deblemish.state, 1), 2u);
-    EXPECT_EQ(CallNames(), (std::vector<std::string>{"PMR_IrisDetect"}));  // irises are still redetected
+    // Irises are still redetected, on the update's frame.
+    EXPECT_EQ(CallNames(), (std::vector<std::string>{"PMR_SetInputImage", "PMR_IrisDetect"}));
 }
 
 TEST_F(UpdateTest, FacesAreOnlyComparedAndParametersMerged) {

@@ -3,6 +3,7 @@
 
 #include <array>
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <vector>
 
@@ -15,6 +16,8 @@
 #include "tests/support/failure_hook.h"
 #include "tests/support/failure_sweep.h"
 #include "tests/support/images.h"
+#include "tests/support/keypoint_file.h"
+#include "tests/support/model_stream.h"
 #include "tests/support/pool_inspector.h"
 
 using ternavo_test::FailureScope;
@@ -63,7 +66,7 @@ void ExpectNear(const PmrIrisCircle &c, LmvPoint centre, int tol, int rLo, int r
 }
 
 TEST(IrisDetect, SyntheticEyesOnEachLayout) {
-    for (uint32_t format : {LMV_FMT_YUYV, LMV_FMT_I420, LMV_FMT_I444}) {
+    for (uint32_t format : ternavo_test::kHostFormats) {
         EyesCase c;
         c.format = format;
         EyesEngine t(c);
@@ -251,6 +254,24 @@ TEST(IrisMasks, FromGivenCircles) {
     EXPECT_EQ(t.e->iris.irisMasks[0].right, 238);
 }
 
+TEST(IrisMasks, CallerMasksAreCheckedAndCopied) {
+    EyesEngine t(EyesCase{});
+    std::vector<uint8_t> plane(PmrIris_Pitch(5) * 3, 77);
+    const PmrIrisMask good{1, plane.data(), 10, 20, 15, 23};
+    const PmrIrisMask noData{1, nullptr, 10, 20, 15, 23}, empty{1, plane.data(), 10, 20, 10, 23};
+    EXPECT_EQ(PmrIris_SetMasks(nullptr, &good, &good), LMV_ERR_INVALID_PARAM);
+    for (const PmrIrisMask *bad : {&noData, &empty}) {
+        EXPECT_EQ(PmrIris_SetMasks(t.e, &good, bad), LMV_ERR_INVALID_PARAM);
+        EXPECT_EQ(PmrIris_SetMasks(t.e, nullptr, &good), LMV_ERR_INVALID_PARAM);
+        EXPECT_EQ(t.e->iris.irisMasks, nullptr);
+    }
+    ASSERT_EQ(PmrIris_SetMasks(t.e, &good, &good), 0);
+    ASSERT_NE(t.e->iris.irisMasks, nullptr);
+    EXPECT_NE(t.e->iris.irisMasks[1].data, plane.data());
+    EXPECT_EQ(t.e->iris.irisMasks[1].data[PmrIris_Pitch(5) * 3 - 1], 77);
+    EXPECT_EQ(t.e->iris.irisMasks[1].colourIris, 1);
+}
+
 TEST(IrisMasks, HostCirclesAreChecked) {
     EyesEngine t(EyesCase{});
     const PmrIrisCircle good{420, 200, 16};
@@ -343,6 +364,13 @@ TEST(IrisDetect, FarApartAndBorderEyesStayInBounds) {
     EXPECT_EQ(PMR_IrisDetect(t.e, &a, &b), PMR_ERR_BAD_EYE_BOX);
     EXPECT_TRUE(Same(a, PmrIrisCircle{-40000, 200, 7084})) << a.x << " " << a.r;
     EXPECT_TRUE(Same(b, PmrIrisCircle{40000, 200, 7084}));
+    // Eyes two billion pixels apart: no usable scale, no division by it.
+    const LmvRect l2{-1000000000, 200, -999999999, 201}, r2{999999999, 200, 1000000000, 201};
+    ASSERT_EQ(PmrIris_SetEyeBoxes(t.e, &l2, &r2), 0);
+    EXPECT_EQ(PMR_IrisDetect(t.e, &a, &b), PMR_ERR_BAD_EYE_BOX);
+    EXPECT_LT(t.e->iris.transform.scale, 3);
+    EXPECT_EQ(t.e->iris.transform.invScale, 0);
+    EXPECT_EQ(a.x, -999999999);
     // The turned pair moved left until the first patch starts at column 0.
     for (int shift = 0; shift < 200; ++shift) {
         EyesCase c;
@@ -358,6 +386,58 @@ TEST(IrisDetect, FarApartAndBorderEyesStayInBounds) {
         }
     }
     ADD_FAILURE() << "no shift put the first patch at column 0";
+}
+
+}  // namespace
+
+namespace {
+
+// The portrait's circles: centres inside the eye outlines, radii between a
+// sixth and a half of the eye's corner distance.
+void ExpectInEyes(const PmrIrisCircle *c, const std::vector<LmvPoint> &p, const char *what) {
+    const int first[2] = {39, 51}, corners[2][2] = {{39, 45}, {51, 57}};
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_TRUE(ternavo_test::InPolygon(&p[static_cast<size_t>(first[i])], 12, c[i].x + 0.5, c[i].y + 0.5))
+            << what << " eye " << i << " at " << c[i].x << ", " << c[i].y;
+        const LmvPoint a = p[static_cast<size_t>(corners[i][0])], b = p[static_cast<size_t>(corners[i][1])];
+        const double w = std::hypot(a.x - b.x, a.y - b.y);
+        EXPECT_GE(c[i].r, w / 6) << what << " eye " << i;
+        EXPECT_LE(c[i].r, w / 2) << what << " eye " << i;
+    }
+}
+
+TEST(IrisDetect, PortraitWithBothLayouts) {
+    const auto faces = ternavo_test::ReadKeyPointFile(ternavo_test::TestDataPath("portrait.95.txt"));
+    ASSERT_FALSE(faces.empty());
+    const std::vector<LmvPoint> &p = faces[0].points;
+    const ternavo_test::HostImage host =
+        ternavo_test::Pack(ternavo_test::ReadPpm(ternavo_test::TestDataPath("portrait.ppm")), LMV_FMT_YUYV);
+    const ternavo_test::ModelStream stream = ternavo_test::ModelStream().Add(ternavo_test::EyeAreaRecord());
+    std::array<LmvPoint, 95> p95;
+    std::copy(p.begin(), p.end(), p95.begin());
+    const std::array<LmvPoint, 16> p16 = ternavo_test::Derive16(p95);
+    for (int layout : {95, 16}) {
+        TestPool pool(1 << 24);
+        PmrEngine *e = nullptr;
+        ASSERT_EQ(PMR_InitialEngine(pool.get(), &e), 0);
+        PmrImage img;
+        _ConvertImageForPmr(&img, host.get());
+        ASSERT_EQ(PMR_SetInputImage(e, &img), 0);
+        if (layout == 95) {
+            ASSERT_EQ(PMR_SetModelData(e, stream.bytes().data(), static_cast<int32_t>(stream.bytes().size())), 0);
+            ASSERT_EQ(PMR_SetInputFaceOutline(e, p95.data(), 95), 0);
+        } else {
+            ASSERT_EQ(PMR_SetInputFaceOutline(e, p16.data(), 16), 0);
+        }
+        PmrIrisCircle c[2];
+        const int32_t code = PMR_IrisDetect(e, &c[0], &c[1]);
+        EXPECT_TRUE(code == 0 || code == PMR_ERR_IRIS_IMPLAUSIBLE) << layout << ": " << code;
+        ExpectInEyes(c, p, layout == 95 ? "95 points" : "16 points");
+        PmrIrisMask m[2];
+        EXPECT_EQ(PmrIris_GetMasks(e, &m[0], &m[1]), 0);
+        PMR_UninitialEngine(e);
+        EXPECT_TRUE(pool.Whole());
+    }
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
  * pictures at the image's size: DIR/skin_mask.png (whole image),
  * DIR/lip_mask.png, DIR/eye_mask_left.png and DIR/eye_mask_right.png (face 0).
  */
+#include <math.h>
 #include <stddef.h>
 #include <math.h>
 #include <stdint.h>
@@ -205,6 +206,47 @@ static void PutEyeMakeup(ModelWriter *w) {
     PutGrayRecord(w, 9, NULL, 0, 48, 32, sparkle);
     static const LmvPoint corners[2] = {{8, 40}, {88, 40}};
     PutGrayRecord(w, 8, corners, 2, 96, 64, glitter);
+}
+
+/* One picture record without anchors or colours: format 0x11 (one gray
+ * plane) or 0x33 (3-byte colour), rows `pitch` bytes apart. */
+static void PutPictureRecord(ModelWriter *w, uint32_t type, uint32_t format, int32_t width, int32_t height,
+                             int32_t pitch, const uint8_t *rows) {
+    const uint32_t head[] = {type, 0, 0, (uint32_t)width, (uint32_t)height, format, (uint32_t)pitch};
+    for (size_t i = 0; i < sizeof head / sizeof head[0]; ++i) PutWord(w, head[i]);
+    PutBytes(w, rows, (size_t)pitch * (size_t)height);
+}
+
+/* The iris templates, drawn in code: the iris texture (type 2, gray, dark
+ * rays that carry the colour), the contact-lens picture (type 1, 3-byte
+ * colour, a blue-green ring round a dark pupil) and the catch-light shape
+ * (type 12, gray, a soft round spot). Pitches pad the rows past the
+ * strides their readers need. */
+static void PutIrisTemplates(ModelWriter *w) {
+    enum { kIris = 48, kIrisPitch = 52, kLens = 48, kLensPitch = 148, kLight = 12, kLightPitch = 16 };
+    static uint8_t iris[kIrisPitch * kIris], lens[kLensPitch * kLens], light[kLightPitch * kLight];
+    for (int y = 0; y < kIris; ++y)
+        for (int x = 0; x < kIris; ++x) {
+            const double dx = x - 23.5, dy = y - 23.5, r = sqrt(dx * dx + dy * dy) / 24.0;
+            const double ray = 0.5 + 0.5 * cos(12.0 * atan2(dy, dx));
+            iris[y * kIrisPitch + x] = (uint8_t)(r > 1.0 ? 255 : 40 + 120 * r * ray);
+        }
+    for (int y = 0; y < kLens; ++y)
+        for (int x = 0; x < kLens; ++x) {
+            const double dx = x - 23.5, dy = y - 23.5, r = sqrt(dx * dx + dy * dy) / 24.0;
+            uint8_t *px = lens + y * kLensPitch + 3 * x; /* bytes blue, green, red */
+            px[0] = (uint8_t)(r < 0.3 ? 30 : 200 - 80 * r);
+            px[1] = (uint8_t)(r < 0.3 ? 30 : 150 - 40 * r);
+            px[2] = (uint8_t)(r < 0.3 ? 30 : 40);
+        }
+    for (int y = 0; y < kLight; ++y)
+        for (int x = 0; x < kLight; ++x) {
+            const double dx = x - 5.5, dy = y - 5.5, d2 = dx * dx + dy * dy;
+            light[y * kLightPitch + x] = (uint8_t)(d2 <= 9.0 ? 255 : d2 <= 30.0 ? 160 : 0);
+        }
+    PutPictureRecord(w, 2, 0x11, kIris, kIris, kIrisPitch, iris);
+    PutPictureRecord(w, 1, 0x33, kLens, kLens, kLensPitch, lens);
+    PutPictureRecord(w, 12, 0x11, kLight, kLight, kLightPitch, light);
 }
 
 /* ---- command line --------------------------------------------------------- */
@@ -610,6 +652,7 @@ int main(int argc, char **argv) {
     PutBlush(&models);
     PutLipTattoo(&models);
     PutEyeMakeup(&models);
+    PutIrisTemplates(&models);
     if (models.failed) {
         fprintf(stderr, "out of memory\n");
         return 1;

@@ -74,12 +74,15 @@ void ProcessPortrait(LmvEngine *engine, uint32_t format, int padding, const std:
 }
 
 // An engine with the templates of the makeup steps that need one: the eye
-// makeup templates with the eye-area template (the blush keeps off the
-// eyes), a blush and a lip tattoo.
+// makeup templates with the eye-area template (the blush keeps off the eyes,
+// iris detection needs it), a blush, a lip tattoo and the iris templates.
 int32_t CreateWithTemplates(MemPool *pool, LmvEngine **engine) {
     static const std::vector<uint8_t> stream = EyeMakeupStream()
                                                    .Add(BlushTemplate().Record())
                                                    .Add(TattooTemplate().Record())
+                                                   .Add(IrisTextureRecord())
+                                                   .Add(LensTextureRecord())
+                                                   .Add(LightShapeRecord())
                                                    .bytes();
     LmvCreateParam create{};
     create.modelData = stream.data();
@@ -184,8 +187,8 @@ TEST(PortraitHash, SameOnEveryArchitecture) {
         uint64_t hash;
     };
     const Expected expected[] = {
-        {LMV_FMT_YUYV, 0x9d377b5dc210afd4ull},
-        {LMV_FMT_NV12, 0x5460d5f5f95a7a1full},
+        {LMV_FMT_YUYV, 0x61a3ad2635efd9a6ull},
+        {LMV_FMT_NV12, 0xf78a7e147eb27f03ull},
     };
     TestPool pool(kPoolBytes);
     {

@@ -24,6 +24,9 @@ const std::vector<BuiltStep> kBuiltSteps = {
     {7, 0},               // SkinBright (one complexion call with step 8)
     {8, 0},               // Foundation
     {10, 0},              // EyeBrow
+    {11, 0},              // IrisColor
+    {12, 0},              // ContactLen
+    {13, 0},              // CatchLight
     {14, 0},              // EyeLine
     {15, 0},              // EyeShadow
     {16, 0},              // EyeLash

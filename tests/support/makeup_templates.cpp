@@ -195,6 +195,24 @@ PlanesTemplate Stroke(uint32_t type, std::vector<LmvPoint> anchors, int side) {
 
 }  // namespace
 
+namespace {
+
+// r in units of the disc radius (24) round the centre of a 48 x 48 picture.
+template <typename F>
+ModelRecord IrisPicture(uint32_t type, uint32_t format, const F &texel) {
+    ModelRecord rec = ModelRecord::Picture(type, format, 48, 48, 4);
+    const int32_t bytes = format == 51 ? 3 : 1;
+    for (int32_t y = 0; y < 48; ++y)
+        for (int32_t x = 0; x < 48; ++x) {
+            const double dx = x - 23.5, dy = y - 23.5;
+            uint8_t *px = rec.planes[0].data() + static_cast<size_t>(y) * rec.pitches[0] + bytes * x;
+            texel(std::sqrt(dx * dx + dy * dy) / 24.0, std::atan2(dy, dx), px);
+        }
+    return rec;
+}
+
+}  // namespace
+
 PlanesTemplate BrowTemplate(int32_t pitch) {
     PlanesTemplate t = BlankPlanes(13, 120, 32, 1, 255, pitch);
     const LmvPoint a[3] = {{8, 22}, {60, 12}, {112, 22}};
@@ -256,6 +274,38 @@ ModelStream EyeMakeupStream() {
     s.Add(UpperStrokeTemplate(3).Record()).Add(LowerStrokeTemplate(4).Record());
     s.Add(ShadowTemplate(1).Record()).Add(SparkleTemplate().Record()).Add(GlitterTemplate(1).Record());
     s.Add(EyeAreaRecord());
+    return s;
+}
+
+ModelRecord IrisTextureRecord() {
+    return IrisPicture(2, 17, [](double r, double angle, uint8_t *px) {
+        const double ray = 0.5 + 0.5 * std::cos(12.0 * angle);
+        px[0] = static_cast<uint8_t>(r > 1.0 ? 255 : 40 + 120 * r * ray);
+    });
+}
+
+ModelRecord LensTextureRecord() {
+    return IrisPicture(1, 51, [](double r, double, uint8_t *px) {
+        const bool pupil = r < 0.3;
+        px[0] = static_cast<uint8_t>(pupil ? 30 : 200 - 80 * r);
+        px[1] = static_cast<uint8_t>(pupil ? 30 : 150 - 40 * r);
+        px[2] = static_cast<uint8_t>(pupil ? 30 : 40);
+    });
+}
+
+ModelRecord LightShapeRecord() {
+    ModelRecord rec = ModelRecord::Picture(12, 17, 12, 12, 4);
+    for (int32_t y = 0; y < 12; ++y)
+        for (int32_t x = 0; x < 12; ++x) {
+            const double dx = x - 5.5, dy = y - 5.5, d2 = dx * dx + dy * dy;
+            rec.planes[0][static_cast<size_t>(y) * rec.pitches[0] + x] = d2 <= 9.0 ? 255 : d2 <= 30.0 ? 160 : 0;
+        }
+    return rec;
+}
+
+ModelStream IrisTemplateStream() {
+    ModelStream s;
+    s.Add(EyeAreaRecord()).Add(IrisTextureRecord()).Add(LensTextureRecord()).Add(LightShapeRecord());
     return s;
 }
 

@@ -90,4 +90,14 @@ PlanesTemplate GlitterTemplate(int32_t planes);
 // strokes for both lids) and the eye-area template, as one stream.
 ModelStream EyeMakeupStream();
 
+// Iris templates, each with rows 4 bytes past the stride its reader needs:
+// type 2, 48 x 48 gray, dark radial rays inside the disc, 255 outside;
+// type 1, 48 x 48 3-byte colour (bytes blue, green, red), a blue-green
+// ring round a dark pupil; type 12, 12 x 12 gray, a 255 spot in a 160 rim.
+ModelRecord IrisTextureRecord();
+ModelRecord LensTextureRecord();
+ModelRecord LightShapeRecord();
+// The eye-area template and the three iris templates in one stream.
+ModelStream IrisTemplateStream();
+
 }  // namespace ternavo_test

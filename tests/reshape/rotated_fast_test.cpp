@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <random>
 #include <vector>
@@ -304,6 +305,11 @@ void OddProfile(int32_t r2, int32_t *x, int32_t *y, const rnv::Warp *) {
     *y = static_cast<int32_t>((static_cast<int64_t>(*y) * (0x7000 + r2 / 8)) >> 15);
 }
 
+// The driver's profiles, called through the pointer (the renderers take the
+// driver's own functions inline).
+void SlenderByPointer(int32_t r2, int32_t *x, int32_t *y, const rnv::Warp *w) { rnv::SlenderProfile(r2, x, y, w); }
+void EyeByPointer(int32_t r2, int32_t *x, int32_t *y, const rnv::Warp *w) { rnv::EyeProfile(r2, x, y, w); }
+
 struct Scene {
     SyntheticFace face;
     Picture picture;
@@ -479,6 +485,39 @@ TEST(ReshapeRotatedFast, WarpMatchesPerPixelForm) {
         RnvCore_UnInit(h);
     }
     EXPECT_GE(compared, 18);
+}
+
+// Upright faces: the profiles taken inline give the bytes of the same
+// profiles called through the pointer, every format the mirrored walk
+// renders.
+TEST(ReshapeRotatedFast, UprightWarpInlineProfilesMatchPointerCalls) {
+    std::mt19937 rng(1931);
+    int compared = 0;
+    for (int trial = 0; trial < 6; ++trial) {
+        const int32_t format = std::array<int32_t, 3>{1, 3, 4}[trial % 3];
+        const Scene s = RandomScene(rng, format, 0);
+        const int32_t level = std::uniform_int_distribution<int>(1, 100)(rng);
+        RnvHandle *h = SetUpFace(s, 1, level, false);
+        if (h == nullptr) continue;
+        for (int k = 0; k < 2; ++k) {
+            rnv::Warp warp = *h->warp;
+            if (k == 1) rnv::SetEyeStrength(level, &warp);
+            else rnv::SetSlenderStrength(level, &warp);
+            Picture fast = s.picture, slow = s.picture;
+            rnv::Warp a = warp, b = warp;
+            a.profile = k == 1 ? rnv::EyeProfile : rnv::SlenderProfile;
+            b.profile = k == 1 ? EyeByPointer : SlenderByPointer;
+            // Mode 2 so that Y1VY0U takes the mirrored walk too.
+            ASSERT_EQ(rnv::RenderWarp(nullptr, &a, &s.picture.img, &fast.img, 2), 0);
+            ASSERT_EQ(rnv::RenderWarp(nullptr, &b, &s.picture.img, &slow.img, 2), 0);
+            EXPECT_TRUE(fast == slow) << "trial " << trial << " profile " << k;
+            EXPECT_FALSE(fast == s.picture) << "nothing rendered";
+            ++compared;
+        }
+        rnv::FreeRegionList(h->pool, h->regionSet);
+        RnvCore_UnInit(h);
+    }
+    EXPECT_GE(compared, 8);
 }
 
 }  // namespace

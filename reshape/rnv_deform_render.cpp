@@ -65,15 +65,20 @@ inline rnv_rows::PackedSource SourceOf(const Shade &sh) {
 class PositionEval {
 public:
     PositionEval(const Constraints &c, const Shade &sh) : c_(c), sh_(sh), fits_(FlattenConstraints(c, &flat_)) {}
-    void operator()(int32_t n, int32_t *x, int32_t *y) const {
+    void operator()(int32_t n, int32_t *x, int32_t *y) const { Run<false>(n, x, y); }
+    // Positions of one row two pixels apart.
+    void GridRow(int32_t n, int32_t *x, int32_t *y) const { Run<true>(n, x, y); }
+
+private:
+    template <bool kGridRow>
+    void Run(int32_t n, int32_t *x, int32_t *y) const {
         if (fits_) {
-            FlatSourcePositions(flat_, sh_, n, x, y);
+            FlatSourcePositions<kGridRow>(flat_, sh_, n, x, y);
             return;
         }
         for (int32_t j = 0; j < n; ++j) SourcePosition(c_, sh_, x[j], y[j], &x[j], &y[j]);
     }
 
-private:
     const Constraints &c_;
     const Shade sh_;
     FlatConstraints flat_;
@@ -98,7 +103,7 @@ int32_t DeformPackedT(MemPool *pool, const Shade &sh, const Constraints &c) {
         // The exact map on the grid's columns (packed at the front of the
         // row, then spread), the means between them.
         for (int32_t k = 0; k < grid; ++k) midX[k] = (l + 2 * k) * kOne, midY[k] = y * kOne;
-        eval(grid, midX, midY);
+        eval.GridRow(grid, midX, midY);
         for (int32_t k = 0; k < grid; ++k) curX[2 * k] = midX[k], curY[2 * k] = midY[k];
         for (int32_t i = 1; i < n - 1; i += 2) {
             curX[i] = static_cast<int32_t>((static_cast<int64_t>(curX[i - 1]) + curX[i + 1]) >> 1);

@@ -62,9 +62,10 @@ void WalkMirrored(const Warp *warp, int32_t w, int32_t h, bool halfStep, bool st
     WithProfile(warp, [&](auto profile) { WalkMirroredWith(warp, w, h, halfStep, stopAtEdge, profile, put); });
 }
 
+// Inline in the walk: a call per pixel and mirror costs a quarter of the render.
 template <typename L>
-void PutPacked(const RnvImage *src, const RnvImage *dst, int32_t col, int32_t row, const Tap &t,
-               bool verticalTaps) {
+[[gnu::always_inline]] inline void PutPacked(const RnvImage *src, const RnvImage *dst, int32_t col, int32_t row,
+                                             const Tap &t, bool verticalTaps) {
     const uint8_t *s0 = src->data + static_cast<int64_t>(t.row) * src->pitch;
     const uint8_t *s1 = verticalTaps ? s0 + src->pitch : s0;
     const int32_t o0 = LumaOffset<L>(t.col), o1 = LumaOffset<L>(t.col + 1);

@@ -29,11 +29,10 @@ inline void AddPointTerm(const PointConstraint &p, int32_t x, int32_t y, DeformS
     s->Sy += w * p.dy;
 }
 
-inline void AddLineTerm(const LineConstraint &l, int32_t x, int32_t y, DeformSums *s) {
+// A line's term from the position's projections u (along CD) and v (across).
+inline void AddLineTermAt(const LineConstraint &l, int32_t x, int32_t y, int64_t u, int64_t v, DeformSums *s) {
     constexpr int64_t kOne = 0x8000;
     const int64_t ddx = static_cast<int64_t>(x) - l.cx, ddy = static_cast<int64_t>(y) - l.cy;
-    const int64_t u = (static_cast<int64_t>(l.py) * (ddy >> 15) + static_cast<int64_t>(l.px) * (ddx >> 15)) >> 4;
-    const int64_t v = static_cast<int64_t>(l.ncy) * (ddy >> 15) + static_cast<int64_t>(l.ncx) * (ddx >> 15);
     int64_t g;
     if (u < 0) g = DistanceTerm(ddx, ddy);
     else if (u > kOne) g = DistanceTerm(static_cast<int64_t>(x) - l.dx, static_cast<int64_t>(y) - l.dy);
@@ -44,6 +43,19 @@ inline void AddLineTerm(const LineConstraint &l, int32_t x, int32_t y, DeformSum
     s->W += w;
     s->Sx += w * ((srcX - x) >> 15);
     s->Sy += w * ((srcY - y) >> 15);
+}
+
+// The projections' sums: u before its shift, and v.
+inline int64_t LineAlong(const LineConstraint &l, int64_t qx, int64_t qy) {
+    return static_cast<int64_t>(l.py) * qy + static_cast<int64_t>(l.px) * qx;
+}
+inline int64_t LineAcross(const LineConstraint &l, int64_t qx, int64_t qy) {
+    return static_cast<int64_t>(l.ncy) * qy + static_cast<int64_t>(l.ncx) * qx;
+}
+
+inline void AddLineTerm(const LineConstraint &l, int32_t x, int32_t y, DeformSums *s) {
+    const int64_t qx = (static_cast<int64_t>(x) - l.cx) >> 15, qy = (static_cast<int64_t>(y) - l.cy) >> 15;
+    AddLineTermAt(l, x, y, LineAlong(l, qx, qy) >> 4, LineAcross(l, qx, qy), s);
 }
 
 // The border weight of a position, from its whole-pixel distances to the
@@ -91,7 +103,10 @@ inline bool FlattenConstraints(const Constraints &c, FlatConstraints *out) {
 
 // SourcePosition of n positions over the flat copy, in place: each term runs
 // over all positions before the next, so a term's constraint stays in
-// registers. The sums are the same integers in another order.
+// registers. The sums are the same integers in another order. kGridRow:
+// the positions are one row's, two pixels apart (x[j] = x[0] + j * 2^16),
+// so a line's whole-pixel offsets and its projections grow by fixed steps.
+template <bool kGridRow = false>
 inline void FlatSourcePositions(const FlatConstraints &c, const Shade &sh, int32_t n, int32_t *xs, int32_t *ys) {
     constexpr int32_t kBlock = 64;
     DeformSums sums[kBlock];
@@ -105,7 +120,18 @@ inline void FlatSourcePositions(const FlatConstraints &c, const Shade &sh, int32
         }
         for (int32_t i = 0; i < c.lineCount; ++i) {
             const LineConstraint l = c.lines[i];
-            for (int32_t j = 0; j < m; ++j) AddLineTerm(l, x[j], y[j], &sums[j]);
+            if constexpr (kGridRow) {
+                const int64_t qx = (static_cast<int64_t>(x[0]) - l.cx) >> 15;
+                const int64_t qy = (static_cast<int64_t>(y[0]) - l.cy) >> 15;
+                int64_t along = LineAlong(l, qx, qy), across = LineAcross(l, qx, qy);
+                const int64_t alongStep = 2 * static_cast<int64_t>(l.px), acrossStep = 2 * static_cast<int64_t>(l.ncx);
+                for (int32_t j = 0; j < m; ++j) {
+                    AddLineTermAt(l, x[j], y[j], along >> 4, across, &sums[j]);
+                    along += alongStep, across += acrossStep;
+                }
+            } else {
+                for (int32_t j = 0; j < m; ++j) AddLineTerm(l, x[j], y[j], &sums[j]);
+            }
         }
         for (int32_t j = 0; j < m; ++j) FinishPosition(sums[j], BorderTerm(sh, x[j], y[j]), x[j], y[j], &x[j], &y[j]);
     }

@@ -3,10 +3,12 @@
 // their grid neighbours.
 #include <algorithm>
 #include <cmath>
+#include <type_traits>
 
 #include "reshape/rnv_deform_eval.h"
 #include "reshape/rnv_internal.h"
 #include "reshape/rnv_layout.h"
+#include "reshape/rnv_rows.h"
 
 namespace rnv {
 
@@ -46,59 +48,77 @@ void SamplePixel24(const Shade &sh, Pos p, int32_t col, int32_t row) {
     }
 }
 
-// Packed pixel at a Q15 position; `out` is the destination row, `col` the
-// destination column (its parity says whether the pair's chroma is written).
+// The packed sampler of layout L, and the work record's source as it reads it.
 template <typename L>
-inline __attribute__((always_inline)) void SamplePacked(const Shade &sh, Pos p, uint8_t *out, int32_t col) {
-    const int32_t w = sh.srcWidthQ >> 15, h = sh.srcHeightQ >> 15;
-    const int32_t lo = LumaOffset<L>(col), po = PairOffset(col);
-    if (p.x >= kOne && p.x < sh.srcWidthQ - kOne && p.y >= kOne && p.y < sh.srcHeightQ - kOne) {
-        const int32_t sx = p.x >> 15, sy = p.y >> 15;
-        const int64_t fx = p.x & 0x7FFF, fy = p.y & 0x7FFF, fxy = (fx * fy) >> 15;
-        const uint8_t *s0 = sh.srcData + static_cast<int64_t>(sy) * sh.srcPitch;
-        const uint8_t *s1 = s0 + sh.srcPitch;
-        const int32_t o0 = LumaOffset<L>(sx), o1 = LumaOffset<L>(sx + 1);
-        out[lo] = static_cast<uint8_t>(((kOne - fx - fy + fxy) * s0[o0] + (fx - fxy) * s0[o1] + (fy - fxy) * s1[o0] +
-                                        fxy * s1[o1]) >> 15);
-        if (col & 1) {
-            const int32_t sp = PairOffset(sx);
-            out[po + L::kU] = static_cast<uint8_t>(((kOne - fy) * s0[sp + L::kU] + fy * s1[sp + L::kU]) >> 15);
-            out[po + L::kV] = static_cast<uint8_t>(((kOne - fy) * s0[sp + L::kV] + fy * s1[sp + L::kV]) >> 15);
-        }
-        return;
-    }
-    const int32_t cx = static_cast<int32_t>(std::clamp<int64_t>(p.x >> 15, 0, w - 1));
-    const int32_t cy = static_cast<int32_t>(std::clamp<int64_t>(p.y >> 15, 0, h - 1));
-    const uint8_t *s = sh.srcData + static_cast<int64_t>(cy) * sh.srcPitch;
-    out[lo] = s[LumaOffset<L>(cx)];
-    if (col & 1) {
-        out[po + L::kU] = s[PairOffset(cx) + L::kU];
-        out[po + L::kV] = s[PairOffset(cx) + L::kV];
-    }
+rnv_rows::SampleRowFn PackedSampler() {
+    const rnv_rows::Kernels &k = rnv_rows::Active();
+    return std::is_same_v<L, LayoutYuyv> ? k.sampleYuyv : k.sampleY1vy0u;
 }
+
+inline rnv_rows::PackedSource SourceOf(const Shade &sh) {
+    return {sh.srcData, sh.srcPitch, sh.srcWidthQ, sh.srcHeightQ};
+}
+
+// Source positions of n positions, in place: over the flat copy of the
+// constraints when they fit, else over the lists. Built on a copy of the
+// work record, so that byte stores do not make the loops reload it.
+class PositionEval {
+public:
+    PositionEval(const Constraints &c, const Shade &sh) : c_(c), sh_(sh), fits_(FlattenConstraints(c, &flat_)) {}
+    void operator()(int32_t n, int32_t *x, int32_t *y) const { Run<false>(n, x, y); }
+    // Positions of one row two pixels apart.
+    void GridRow(int32_t n, int32_t *x, int32_t *y) const { Run<true>(n, x, y); }
+
+private:
+    template <bool kGridRow>
+    void Run(int32_t n, int32_t *x, int32_t *y) const {
+        if (fits_) {
+            FlatSourcePositions<kGridRow>(flat_, sh_, n, x, y);
+            return;
+        }
+        for (int32_t j = 0; j < n; ++j) SourcePosition(c_, sh_, x[j], y[j], &x[j], &y[j]);
+    }
+
+    const Constraints &c_;
+    const Shade sh_;
+    FlatConstraints flat_;
+    bool fits_;
+};
 
 template <typename L>
 int32_t DeformPackedT(MemPool *pool, const Shade &sh, const Constraints &c) {
     const int32_t l = DownToEven(sh.left + 3), r = DownToEven(sh.right - 3);
     const int32_t t = sh.top + 3, b = sh.bottom - 3;
     if (r < l || b < t) return RNV_OK;
-    const int32_t n = r - l + 1;
-    Pos *rows = Mem_AllocArray<Pos>(pool, static_cast<uint64_t>(n) * 2);
+    const int32_t n = r - l + 1, grid = (r - l) / 2 + 1;
+    // Positions of this row, of the row two above, and of the row between.
+    int32_t *rows = Mem_AllocArray<int32_t>(pool, static_cast<uint64_t>(n) * 6);
     if (rows == nullptr) return RNV_ERR_NO_MEMORY;
-    Pos *cur = rows, *prev = rows + n;
+    const PositionEval eval(c, sh);
+    const rnv_rows::SampleRowFn sample = PackedSampler<L>();
+    const rnv_rows::PackedSource src = SourceOf(sh);
+    int32_t *curX = rows, *curY = rows + n, *prevX = rows + 2 * n, *prevY = rows + 3 * n;
+    int32_t *midX = rows + 4 * n, *midY = rows + 5 * n;
     for (int32_t y = t; y <= b; y += 2) {
-        for (int32_t x = l; x <= r; x += 2) {
-            Pos &p = cur[x - l];
-            SourcePosition(c, sh, x * kOne, y * kOne, &p.x, &p.y);
+        // The exact map on the grid's columns (packed at the front of the
+        // row, then spread), the means between them.
+        for (int32_t k = 0; k < grid; ++k) midX[k] = (l + 2 * k) * kOne, midY[k] = y * kOne;
+        eval.GridRow(grid, midX, midY);
+        for (int32_t k = 0; k < grid; ++k) curX[2 * k] = midX[k], curY[2 * k] = midY[k];
+        for (int32_t i = 1; i < n - 1; i += 2) {
+            curX[i] = static_cast<int32_t>((static_cast<int64_t>(curX[i - 1]) + curX[i + 1]) >> 1);
+            curY[i] = static_cast<int32_t>((static_cast<int64_t>(curY[i - 1]) + curY[i + 1]) >> 1);
         }
-        for (int32_t x = l + 1; x < r; x += 2) cur[x - l] = Mean(cur[x - l - 1], cur[x - l + 1]);
         uint8_t *row = sh.dstData + static_cast<int64_t>(y) * sh.dstPitch;
-        for (int32_t x = l; x <= r; ++x) SamplePacked<L>(sh, cur[x - l], row, x);
+        sample(src, curX, curY, n, row, l);
         if (y > t) {
-            uint8_t *above = row - sh.dstPitch;
-            for (int32_t x = l; x <= r; ++x) SamplePacked<L>(sh, Mean(cur[x - l], prev[x - l]), above, x);
+            for (int32_t i = 0; i < n; ++i) {
+                midX[i] = static_cast<int32_t>((static_cast<int64_t>(curX[i]) + prevX[i]) >> 1);
+                midY[i] = static_cast<int32_t>((static_cast<int64_t>(curY[i]) + prevY[i]) >> 1);
+            }
+            sample(src, midX, midY, n, row - sh.dstPitch, l);
         }
-        std::swap(cur, prev);
+        std::swap(curX, prevX), std::swap(curY, prevY);
     }
     Mem_Free(pool, rows);
     return RNV_OK;
@@ -124,6 +144,8 @@ void RotatedSpans(const Shade &sh, const LmvPoint *q, const LmvRect &box, int32_
     RotatePointsCached(&up, W, H, -sh.roll, nullptr, 0);
     RotatePointsBack(&back, W, H, sh.rotatedWidth, sh.rotatedHeight, sh.roll, nullptr, 0, nullptr);
     const float maxX = static_cast<float>(W - 1), maxY = static_cast<float>(H - 1);
+    const rnv_rows::SampleRowFn sample = PackedSampler<L>();
+    const rnv_rows::PackedSource src = SourceOf(sh);
     int32_t xs[4];
     for (int32_t y = box.top; y < box.bottom; ++y) {
         const int32_t k = RowCrossings(q, 4, y, xs);
@@ -144,25 +166,8 @@ void RotatedSpans(const Shade &sh, const LmvPoint *q, const LmvRect &box, int32_
                 px[j] = ToQ15(ClampF(back.c * ux - back.s * uy - back.offX, 0.0f, maxX));
                 py[j] = ToQ15(ClampF(back.s * ux + back.c * uy - back.offY, 0.0f, maxY));
             }
-            for (int32_t j = 0; j < count; ++j) SamplePacked<L>(sh, {px[j], py[j]}, row, xa + j - outLeft);
+            sample(src, px, py, count, row, xa - outLeft);
         }
-    }
-}
-
-// The flat copy of the constraints when they fit, else the lists.
-template <typename L>
-void RotatedSpansAny(const Shade &sh, const Constraints &c, const LmvPoint *q, const LmvRect &box, int32_t *px,
-                     int32_t *py, uint8_t *out, int32_t outPitch, int32_t outLeft, int32_t outTop) {
-    FlatConstraints flat;
-    const Shade local = sh;
-    if (FlattenConstraints(c, &flat)) {
-        RotatedSpans<L>(local, q, box, px, py, out, outPitch, outLeft, outTop,
-                        [&](int32_t n, int32_t *x, int32_t *y) { FlatSourcePositions(flat, local, n, x, y); });
-    } else {
-        RotatedSpans<L>(local, q, box, px, py, out, outPitch, outLeft, outTop,
-                        [&](int32_t n, int32_t *x, int32_t *y) {
-                            for (int32_t j = 0; j < n; ++j) SourcePosition(c, local, x[j], y[j], &x[j], &y[j]);
-                        });
     }
 }
 
@@ -181,7 +186,7 @@ int32_t DeformPackedRotatedT(MemPool *pool, const Shade &sh, const Constraints &
     if (xy == nullptr) return RNV_ERR_NO_MEMORY;
     int32_t *px = xy, *py = xy + width;
     if (sh.dstData != nullptr) {
-        RotatedSpansAny<L>(sh, c, q, box, px, py, sh.dstData, sh.dstPitch, 0, 0);
+        RotatedSpans<L>(sh, q, box, px, py, sh.dstData, sh.dstPitch, 0, 0, PositionEval(c, sh));
         Mem_Free(pool, xy);
         return RNV_OK;
     }
@@ -195,7 +200,7 @@ int32_t DeformPackedRotatedT(MemPool *pool, const Shade &sh, const Constraints &
     const RnvImage src = {W, H, sh.format, sh.srcPitch, sh.srcData};
     const RnvImage view = SubImage(src, box.left, box.top, width, height);
     CopyImageBlock(view, scratch, width, height);
-    RotatedSpansAny<L>(sh, c, q, box, px, py, scratch.data, scratch.pitch, box.left, box.top);
+    RotatedSpans<L>(sh, q, box, px, py, scratch.data, scratch.pitch, box.left, box.top, PositionEval(c, sh));
     CopyImageBlock(scratch, view, width, height);
     FreeScratch(pool, &scratch);
     Mem_Free(pool, xy);

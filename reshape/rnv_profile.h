@@ -23,6 +23,19 @@ inline void SlenderShift(int32_t r2, int32_t *x, int32_t *y, const Warp *warp) {
     *x = static_cast<int32_t>(xv + ((a * (((xv * g) >> 15) - xv)) >> 15));
 }
 
+// Calls f(profile) with the record's profile as something the renderer can
+// take inline: the two the driver sets by their functions, anything else
+// through the pointer.
+template <typename F>
+inline void WithProfile(const Warp *warp, F f) {
+    if (warp->profile == SlenderProfile)
+        f([](int32_t r2, int32_t *x, int32_t *y, const Warp *w) { SlenderShift(r2, x, y, w); });
+    else if (warp->profile == EyeProfile)
+        f([](int32_t r2, int32_t *x, int32_t *y, const Warp *w) { EyeShift(r2, x, y, w); });
+    else
+        f(warp->profile);
+}
+
 }  // namespace rnv
 
 #endif

@@ -5,6 +5,7 @@
 
 #include "reshape/rnv_internal.h"
 #include "reshape/rnv_layout.h"
+#include "reshape/rnv_profile.h"
 
 namespace rnv {
 
@@ -29,8 +30,9 @@ inline Tap MakeTap(int32_t col, int32_t fx, int32_t row, int32_t fy, int32_t w, 
 // Walks the right half of the rectangle (columns w/2..w-2, rows 0..h-2) and
 // calls put(column, tap) for each position inside the ellipse, then for its
 // mirror column w - c.
-template <typename Put>
-void WalkMirrored(const Warp *warp, int32_t w, int32_t h, bool halfStep, bool stopAtEdge, Put put) {
+template <typename Profile, typename Put>
+void WalkMirroredWith(const Warp *warp, int32_t w, int32_t h, bool halfStep, bool stopAtEdge, Profile profile,
+                      Put put) {
     const int32_t x0 = halfStep ? warp->stepX / 2 : warp->stepX;
     const int32_t y0 = -0x8000;
     const int32_t originCol = w / 2;
@@ -44,7 +46,7 @@ void WalkMirrored(const Warp *warp, int32_t w, int32_t h, bool halfStep, bool st
                 continue;
             }
             int32_t xp = static_cast<int32_t>(x), yp = static_cast<int32_t>(y);
-            warp->profile(static_cast<int32_t>(r2), &xp, &yp, warp);
+            profile(static_cast<int32_t>(r2), &xp, &yp, warp);
             const int64_t u = ((static_cast<int64_t>(xp) - x0) * warp->scaleX) >> 15;
             const int64_t v = ((static_cast<int64_t>(yp) - y0) * warp->scaleY) >> 15;
             const int32_t sc = static_cast<int32_t>(u >> 15) + originCol, fx = static_cast<int32_t>(u & 0x7FFF);
@@ -55,9 +57,15 @@ void WalkMirrored(const Warp *warp, int32_t w, int32_t h, bool halfStep, bool st
     }
 }
 
+template <typename Put>
+void WalkMirrored(const Warp *warp, int32_t w, int32_t h, bool halfStep, bool stopAtEdge, Put put) {
+    WithProfile(warp, [&](auto profile) { WalkMirroredWith(warp, w, h, halfStep, stopAtEdge, profile, put); });
+}
+
+// Inline in the walk: a call per pixel and mirror costs a quarter of the render.
 template <typename L>
-void PutPacked(const RnvImage *src, const RnvImage *dst, int32_t col, int32_t row, const Tap &t,
-               bool verticalTaps) {
+[[gnu::always_inline]] inline void PutPacked(const RnvImage *src, const RnvImage *dst, int32_t col, int32_t row,
+                                             const Tap &t, bool verticalTaps) {
     const uint8_t *s0 = src->data + static_cast<int64_t>(t.row) * src->pitch;
     const uint8_t *s1 = verticalTaps ? s0 + src->pitch : s0;
     const int32_t o0 = LumaOffset<L>(t.col), o1 = LumaOffset<L>(t.col + 1);

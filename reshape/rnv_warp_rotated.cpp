@@ -107,19 +107,10 @@ void RenderSpans(const Warp *warp, const RnvImage *src, uint8_t *out, int32_t ou
     }
 }
 
-// The two profiles the driver sets are taken inline; anything else through
-// the record's pointer.
 template <typename L>
 void RenderProfile(const Warp *warp, const RnvImage *src, uint8_t *out, int32_t outPitch, int32_t outLeft,
                    int32_t outTop, const LmvPoint *q, const LmvRect &box) {
-    auto slender = [](int32_t r2, int32_t *x, int32_t *y, const Warp *w) { SlenderShift(r2, x, y, w); };
-    auto eye = [](int32_t r2, int32_t *x, int32_t *y, const Warp *w) { EyeShift(r2, x, y, w); };
-    if (warp->profile == SlenderProfile)
-        RenderSpans<L>(warp, src, out, outPitch, outLeft, outTop, q, box, slender);
-    else if (warp->profile == EyeProfile)
-        RenderSpans<L>(warp, src, out, outPitch, outLeft, outTop, q, box, eye);
-    else
-        RenderSpans<L>(warp, src, out, outPitch, outLeft, outTop, q, box, warp->profile);
+    WithProfile(warp, [&](auto shift) { RenderSpans<L>(warp, src, out, outPitch, outLeft, outTop, q, box, shift); });
 }
 
 template <typename L>

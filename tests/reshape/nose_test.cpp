@@ -64,28 +64,32 @@ std::vector<uint8_t> BruteBox(const std::vector<uint8_t> &in, int w, int h, int 
 TEST(ReshapeNose, BoxFilterMatchesClippedMean) {
     std::mt19937 rng(9);
     ternavo_test::TestPool pool(1 << 20);
-    for (int r = 1; r <= 5; ++r)
-        for (auto [w, h] : {std::pair{13, 9}, std::pair{2 * r + 1, 1}, std::pair{30, 2}, std::pair{17, 40}}) {
-            const int pitch = Mem_Align4(w);
-            std::vector<uint8_t> in(pitch * h);
-            for (auto &b : in) b = static_cast<uint8_t>(rng());
-            const auto want = BruteBox(in, w, h, pitch, r);
-            std::vector<uint8_t> out(in.size(), 0);
-            ASSERT_EQ(BoxFilter(pool.get(), in.data(), w, h, pitch, out.data(), r, r, r, r), 0);
-            for (int y = 0; y < h; ++y)
-                for (int x = 0; x < w; ++x) ASSERT_EQ(out[y * pitch + x], want[y * pitch + x]) << r << " " << w;
-            std::vector<uint8_t> inPlace = in;
-            ASSERT_EQ(BoxFilter(pool.get(), inPlace.data(), w, h, pitch, inPlace.data(), r, r, r, r), 0);
-            for (int y = 0; y < h; ++y)
-                for (int x = 0; x < w; ++x) ASSERT_EQ(inPlace[y * pitch + x], want[y * pitch + x]) << r << " " << w;
-            // Planes narrower than the size are left unfiltered.
-            int32_t filtered = 1;
-            std::vector<uint8_t> narrow = in;
-            ASSERT_EQ(BoxFilterPlane(pool.get(), narrow.data(), std::min(w, 2 * r), h, pitch, narrow.data(), 2 * r + 1,
-                                     &filtered), 0);
-            EXPECT_EQ(filtered, 0);
-            EXPECT_TRUE(narrow == in);
-        }
+    // Random, all-0 and all-255 planes; widths below, at and well above the
+    // window, so edge columns and whole windows both show.
+    for (int fill : {-1, 0, 255})
+        for (int r : {1, 2, 3, 4, 5, 12})
+            for (auto [w, h] : {std::pair{13, 9}, std::pair{2 * r + 1, 1}, std::pair{30, 2}, std::pair{17, 40},
+                                std::pair{61, 27}, std::pair{2 * r + 2, 5}}) {
+                const int pitch = Mem_Align4(w);
+                std::vector<uint8_t> in(pitch * h);
+                for (auto &b : in) b = static_cast<uint8_t>(fill < 0 ? rng() : fill);
+                const auto want = BruteBox(in, w, h, pitch, r);
+                std::vector<uint8_t> out(in.size(), 0);
+                ASSERT_EQ(BoxFilter(pool.get(), in.data(), w, h, pitch, out.data(), r, r, r, r), 0);
+                for (int y = 0; y < h; ++y)
+                    for (int x = 0; x < w; ++x) ASSERT_EQ(out[y * pitch + x], want[y * pitch + x]) << r << " " << w;
+                std::vector<uint8_t> inPlace = in;
+                ASSERT_EQ(BoxFilter(pool.get(), inPlace.data(), w, h, pitch, inPlace.data(), r, r, r, r), 0);
+                for (int y = 0; y < h; ++y)
+                    for (int x = 0; x < w; ++x) ASSERT_EQ(inPlace[y * pitch + x], want[y * pitch + x]) << r << " " << w;
+                // Planes narrower than the size are left unfiltered.
+                int32_t filtered = 1;
+                std::vector<uint8_t> narrow = in;
+                ASSERT_EQ(BoxFilterPlane(pool.get(), narrow.data(), std::min(w, 2 * r), h, pitch, narrow.data(),
+                                         2 * r + 1, &filtered), 0);
+                EXPECT_EQ(filtered, 0);
+                EXPECT_TRUE(narrow == in);
+            }
     EXPECT_TRUE(pool.Whole());
 }
 

@@ -1,12 +1,14 @@
-// The rolled renderers against frozen copies of their first, pixel-by-pixel
-// form (below, unchanged but for names): random faces, rolls and textures,
-// in place and into a separate output, YUYV and Y1VY0U, must give the same
-// bytes.
+// The rolled renderers, and the upright deformation, against frozen copies
+// of their first, pixel-by-pixel form (below, unchanged but for names):
+// random faces, rolls and textures, in place and into a separate output,
+// YUYV and Y1VY0U, must give the same bytes.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <random>
+#include <vector>
 
 #include "reshape/rnv_fixed.h"
 #include "reshape/rnv_layout.h"
@@ -246,11 +248,46 @@ int32_t DeformPackedRotatedT(MemPool *pool, const Shade &sh, const Constraints &
     return RNV_OK;
 }
 
+// ---- upright deformation (modes 3 to 5), as first written -------------------
+inline Pos Mean(Pos a, Pos b) {
+    return {static_cast<int32_t>((static_cast<int64_t>(a.x) + b.x) >> 1),
+            static_cast<int32_t>((static_cast<int64_t>(a.y) + b.y) >> 1)};
+}
+
+template <typename L>
+int32_t DeformPackedT(const Shade &sh, const Constraints &c) {
+    const int32_t l = DownToEven(sh.left + 3), r = DownToEven(sh.right - 3);
+    const int32_t t = sh.top + 3, b = sh.bottom - 3;
+    if (r < l || b < t || sh.dstData == nullptr) return RNV_OK;
+    const int32_t n = r - l + 1;
+    std::vector<Pos> rows(static_cast<size_t>(n) * 2);
+    Pos *cur = rows.data(), *prev = rows.data() + n;
+    for (int32_t y = t; y <= b; y += 2) {
+        for (int32_t x = l; x <= r; x += 2) {
+            Pos &p = cur[x - l];
+            PixelSourcePosition(c, sh, x * kOne, y * kOne, &p.x, &p.y);
+        }
+        for (int32_t x = l + 1; x < r; x += 2) cur[x - l] = Mean(cur[x - l - 1], cur[x - l + 1]);
+        uint8_t *row = sh.dstData + static_cast<int64_t>(y) * sh.dstPitch;
+        for (int32_t x = l; x <= r; ++x) SamplePacked<L>(sh, cur[x - l], row, x);
+        if (y > t) {
+            uint8_t *above = row - sh.dstPitch;
+            for (int32_t x = l; x <= r; ++x) SamplePacked<L>(sh, Mean(cur[x - l], prev[x - l]), above, x);
+        }
+        std::swap(cur, prev);
+    }
+    return RNV_OK;
+}
+
 int32_t DeformRegion(MemPool *pool, const Shade &shade, const Node *node) {
     Constraints c;
     if (BuildConstraints(pool, node, &c) != RNV_OK) return RNV_ERR_NO_MEMORY;
-    const int32_t rc = shade.format == kFmtY1vy0u ? DeformPackedRotatedT<LayoutY1vy0u>(pool, shade, c)
-                                                  : DeformPackedRotatedT<LayoutYuyv>(pool, shade, c);
+    const bool y1vy0u = shade.format == kFmtY1vy0u;
+    int32_t rc;
+    if (shade.roll == 0)
+        rc = y1vy0u ? DeformPackedT<LayoutY1vy0u>(shade, c) : DeformPackedT<LayoutYuyv>(shade, c);
+    else
+        rc = y1vy0u ? DeformPackedRotatedT<LayoutY1vy0u>(pool, shade, c) : DeformPackedRotatedT<LayoutYuyv>(pool, shade, c);
     FreeConstraints(pool, &c);
     return rc;
 }
@@ -268,6 +305,11 @@ void OddProfile(int32_t r2, int32_t *x, int32_t *y, const rnv::Warp *) {
     *y = static_cast<int32_t>((static_cast<int64_t>(*y) * (0x7000 + r2 / 8)) >> 15);
 }
 
+// The driver's profiles, called through the pointer (the renderers take the
+// driver's own functions inline).
+void SlenderByPointer(int32_t r2, int32_t *x, int32_t *y, const rnv::Warp *w) { rnv::SlenderProfile(r2, x, y, w); }
+void EyeByPointer(int32_t r2, int32_t *x, int32_t *y, const rnv::Warp *w) { rnv::EyeProfile(r2, x, y, w); }
+
 struct Scene {
     SyntheticFace face;
     Picture picture;
@@ -275,11 +317,12 @@ struct Scene {
 
 // The fixture face scaled, moved and rolled at random over a noisy texture,
 // so every sample position shows in the bytes.
-Scene RandomScene(std::mt19937 &rng, int32_t format) {
+// `roll` below 0 picks one at random.
+Scene RandomScene(std::mt19937 &rng, int32_t format, int roll = -1) {
     const double scale = std::uniform_real_distribution<double>(0.5, 1.2)(rng);
     const double dx = std::uniform_real_distribution<double>(-150, 150)(rng);
     const double dy = std::uniform_real_distribution<double>(-120, 120)(rng);
-    int roll = std::uniform_int_distribution<int>(1, 359)(rng);
+    if (roll < 0) roll = std::uniform_int_distribution<int>(1, 359)(rng);
     Scene s;
     s.face = RotateFace(MoveFace(LoadSyntheticFace(), scale, dx, dy), roll);
     Yuv444 pic = PaintedFace(s.face, 640, 480);
@@ -290,15 +333,16 @@ Scene RandomScene(std::mt19937 &rng, int32_t format) {
     return s;
 }
 
-// A handle whose setup ran on the scene; null when the setup refused it.
-RnvHandle *SetUpFace(const Scene &s, int32_t mode, int32_t level) {
+// A handle whose setup ran on the scene; null when the setup refused it or
+// found the face upright (rolled, when `rolled` is false).
+RnvHandle *SetUpFace(const Scene &s, int32_t mode, int32_t level, bool rolled = true) {
     RnvHandle *h = nullptr;
     EXPECT_EQ(RnvCore_Init(&kRnvVariantRenuvo, nullptr, mode, &h), 0);
     RnvCore_SetIntensity(h, level);
     rnv::RegionList *list = nullptr;
     RnvImage img = s.picture.img;
     if (rnv::SetupFace(h, &img, &s.face.rect, s.face.points.data(), 95, mode, h->intensity, &list) != 0 ||
-        h->roll == 0) {
+        (h->roll != 0) != rolled) {
         rnv::FreeRegionList(h->pool, h->regionSet);
         RnvCore_UnInit(h);
         return nullptr;
@@ -306,9 +350,11 @@ RnvHandle *SetUpFace(const Scene &s, int32_t mode, int32_t level) {
     return h;
 }
 
-// One region both ways, in place and into a copy of the input.
+// One region both ways, in place (rolled faces only: upright ones are
+// rendered into a separate output) and into a copy of the input.
 void CompareRegion(const Picture &input, RnvHandle *h, const rnv::Node *node, const char *what) {
     for (bool separate : {false, true}) {
+        if (!separate && h->roll == 0) continue;
         Picture fast = input, slow = input, fastOut = input, slowOut = input;
         rnv::Shade shade = *h->shade;
         rnv::SetRegionImages(&shade, node, &fast.img, separate ? &fastOut.img : nullptr);
@@ -321,31 +367,56 @@ void CompareRegion(const Picture &input, RnvHandle *h, const rnv::Node *node, co
     }
 }
 
+// Every region of the scene's face that is large enough, both ways; the
+// number compared.
+int CompareFace(const Scene &s, int32_t mode, int32_t level, bool rolled) {
+    RnvHandle *h = SetUpFace(s, mode, level, rolled);
+    if (h == nullptr) return 0;
+    int compared = 0;
+    for (const rnv::Node *n = h->regionSet->nodes; n != nullptr; n = n->next) {
+        if (n->right - n->left < 8 || n->bottom - n->top < 8) continue;
+        CompareRegion(s.picture, h, n, "node");
+        ++compared;
+    }
+    rnv::FreeRegionList(h->pool, h->regionSet);
+    RnvCore_UnInit(h);
+    return compared;
+}
+
 TEST(ReshapeRotatedFast, DeformationMatchesPerPixelForm) {
     std::mt19937 rng(20131);
     int compared = 0;
     for (int trial = 0; trial < 12; ++trial) {
         const int32_t format = trial % 2 ? 4 : 3, mode = 3 + trial % 3;
         const Scene s = RandomScene(rng, format);
-        RnvHandle *h = SetUpFace(s, mode, std::uniform_int_distribution<int>(1, 100)(rng));
-        if (h == nullptr) continue;
-        for (const rnv::Node *n = h->regionSet->nodes; n != nullptr; n = n->next) {
-            if (n->right - n->left < 8 || n->bottom - n->top < 8) continue;
-            CompareRegion(s.picture, h, n, "node");
-            ++compared;
-        }
-        rnv::FreeRegionList(h->pool, h->regionSet);
-        RnvCore_UnInit(h);
+        compared += CompareFace(s, mode, std::uniform_int_distribution<int>(1, 100)(rng), true);
     }
     EXPECT_GE(compared, 6);
 }
 
-// Random segments and line pairs, more than the flat copy holds and fewer.
+// Upright faces and the rolls 30, 90 and 330 (the setup may bound them),
+// every mode and both layouts at random levels.
+TEST(ReshapeRotatedFast, DeformationAtChosenRollsMatchesPerPixelForm) {
+    std::mt19937 rng(3107);
+    int compared = 0;
+    for (int roll : {0, 30, 90, 330})
+        for (int trial = 0; trial < 6; ++trial) {
+            const int32_t format = trial % 2 ? 4 : 3, mode = 3 + trial % 3;
+            const Scene s = RandomScene(rng, format, roll);
+            compared += CompareFace(s, mode, std::uniform_int_distribution<int>(1, 100)(rng), roll != 0);
+        }
+    EXPECT_GE(compared, 24);
+}
+
+// Random segments and line pairs, more than the flat copy holds and fewer;
+// rolled and upright faces.
 TEST(ReshapeRotatedFast, ManyConstraintsMatchPerPixelForm) {
     std::mt19937 rng(77);
+    int compared = 0;
     for (int trial = 0; trial < 8; ++trial) {
-        const Scene s = RandomScene(rng, trial % 2 ? 4 : 3);
-        RnvHandle *h = SetUpFace(s, 3, 100);
+        const bool upright = (trial + 1) / 2 % 2 == 1;
+        const Scene s = RandomScene(rng, trial % 2 ? 4 : 3, upright ? 0 : -1);
+        RnvHandle *h = SetUpFace(s, 3, 100, !upright);
         if (h == nullptr) continue;
         const rnv::Node *base = h->regionSet->nodes;
         if (base == nullptr || base->right - base->left < 8 || base->bottom - base->top < 8) {
@@ -367,6 +438,7 @@ TEST(ReshapeRotatedFast, ManyConstraintsMatchPerPixelForm) {
             ASSERT_EQ(rnv::AddLinePair(nullptr, &node.lines, e), 0);
         }
         CompareRegion(s.picture, h, &node, "random node");
+        ++compared;
         for (rnv::Segment *sg = node.segments; sg != nullptr;) {
             rnv::Segment *next = sg->next;
             Mem_Free(nullptr, sg);
@@ -380,6 +452,7 @@ TEST(ReshapeRotatedFast, ManyConstraintsMatchPerPixelForm) {
         rnv::FreeRegionList(h->pool, h->regionSet);
         RnvCore_UnInit(h);
     }
+    EXPECT_GE(compared, 6);
 }
 
 TEST(ReshapeRotatedFast, WarpMatchesPerPixelForm) {
@@ -412,6 +485,39 @@ TEST(ReshapeRotatedFast, WarpMatchesPerPixelForm) {
         RnvCore_UnInit(h);
     }
     EXPECT_GE(compared, 18);
+}
+
+// Upright faces: the profiles taken inline give the bytes of the same
+// profiles called through the pointer, every format the mirrored walk
+// renders.
+TEST(ReshapeRotatedFast, UprightWarpInlineProfilesMatchPointerCalls) {
+    std::mt19937 rng(1931);
+    int compared = 0;
+    for (int trial = 0; trial < 6; ++trial) {
+        const int32_t format = std::array<int32_t, 3>{1, 3, 4}[trial % 3];
+        const Scene s = RandomScene(rng, format, 0);
+        const int32_t level = std::uniform_int_distribution<int>(1, 100)(rng);
+        RnvHandle *h = SetUpFace(s, 1, level, false);
+        if (h == nullptr) continue;
+        for (int k = 0; k < 2; ++k) {
+            rnv::Warp warp = *h->warp;
+            if (k == 1) rnv::SetEyeStrength(level, &warp);
+            else rnv::SetSlenderStrength(level, &warp);
+            Picture fast = s.picture, slow = s.picture;
+            rnv::Warp a = warp, b = warp;
+            a.profile = k == 1 ? rnv::EyeProfile : rnv::SlenderProfile;
+            b.profile = k == 1 ? EyeByPointer : SlenderByPointer;
+            // Mode 2 so that Y1VY0U takes the mirrored walk too.
+            ASSERT_EQ(rnv::RenderWarp(nullptr, &a, &s.picture.img, &fast.img, 2), 0);
+            ASSERT_EQ(rnv::RenderWarp(nullptr, &b, &s.picture.img, &slow.img, 2), 0);
+            EXPECT_TRUE(fast == slow) << "trial " << trial << " profile " << k;
+            EXPECT_FALSE(fast == s.picture) << "nothing rendered";
+            ++compared;
+        }
+        rnv::FreeRegionList(h->pool, h->regionSet);
+        RnvCore_UnInit(h);
+    }
+    EXPECT_GE(compared, 8);
 }
 
 }  // namespace

@@ -62,34 +62,20 @@ struct Gloss {
                 for (int x = 0; x < 120; ++x)
                     if ((x - b[0]) * (x - b[0]) + (y - b[1]) * (y - b[1]) <= 64) px[static_cast<size_t>(y * 120 + x)] = 255;
     }
-    PmrModel Model() {
-        PmrModel m{};
-        m.format = PMR_FMT_PLANES1, m.width = 120, m.height = 64, m.plane[0] = px.data(), m.pitch[0] = 120;
-        m.anchors = anchors, m.anchorCount = 6;
-        return m;
-    }
+    PmrModel Model() { return bench_portrait::GrayModel(px.data(), 120, 64, anchors, 6); }
 };
 
-struct Setup {
-    std::vector<uint64_t> buffer = std::vector<uint64_t>(32u << 17);  // 32 MB
-    MemPool *pool = Mem_PoolCreate(buffer.data(), static_cast<uint32_t>(buffer.size() * 8));
-    PmrEngine *e = nullptr;
+struct Setup : bench_portrait::PoolEngine {
     Frame frame;
     Gloss gloss;
-    Setup(bool i420, int mode, int glossLevel) : frame(i420) {
-        PMR_InitialEngine(pool, &e);
+    Setup(bool i420, int mode, int glossLevel) : PoolEngine(32), frame(i420) {
         PMR_SetInputImage(e, &frame.img);
-        PMR_SetInputFaceOutline(e, frame.pts.data(), 95);
-        std::vector<LmvPoint> up, low;
-        bench_portrait::LipPoints(frame.pts, mode, &up, &low);
-        LmvPointGroup gu{up.data(), static_cast<int32_t>(up.size())}, gl{low.data(), static_cast<int32_t>(low.size())};
-        PMR_SetLipKeyPts(e, &gu, &gl, mode);
+        SetFace(frame.pts, mode);
         PMR_SetLipStickIntensity(e, 80);
         PMR_SetLipStickColor(e, 0x4030C0);
         PMR_SetLipGlossIntensity(e, glossLevel);
         if (glossLevel > 0) e->lip.glossModel = gloss.Model();
     }
-    ~Setup() { PMR_UninitialEngine(e); }
 };
 
 void LipStick(benchmark::State &state, bool i420, int mode, int glossLevel, bool rebuild) {

@@ -61,32 +61,21 @@ struct Templates {
         }
     }
     PmrModel Model(std::vector<uint8_t> &px, int w, int h, LmvPoint *a, int n) {
-        PmrModel m{};
-        m.format = PMR_FMT_PLANES1, m.width = w, m.height = h, m.plane[0] = px.data(), m.pitch[0] = w;
-        m.anchors = a, m.anchorCount = n;
-        return m;
+        return bench_portrait::GrayModel(px.data(), w, h, a, n);
     }
 };
 
-struct Setup {
-    std::vector<uint64_t> buffer = std::vector<uint64_t>(64u << 17);  // 64 MB
-    MemPool *pool = Mem_PoolCreate(buffer.data(), static_cast<uint32_t>(buffer.size() * 8));
-    PmrEngine *e = nullptr;
+struct Setup : bench_portrait::PoolEngine {
     Frame frame;
     Templates t;
-    Setup(int32_t w, int32_t h, int32_t k, int mode, bool withTemplate, bool adaptive) : frame(w, h, k) {
-        PMR_InitialEngine(pool, &e);
+    Setup(int32_t w, int32_t h, int32_t k, int mode, bool withTemplate, bool adaptive)
+        : PoolEngine(64), frame(w, h, k) {
         PMR_SetInputImage(e, &frame.img);
         PMR_EnableAdaptiveLipMask(e, adaptive ? 1 : 0);
         e->eyeAreaTemplate = t.Model(t.eye, 64, 32, t.eyeAnchors, 4);
         if (withTemplate) e->lip.lipShapeModel = t.Model(t.lip, 120, 64, t.lipAnchors, 6);
-        PMR_SetInputFaceOutline(e, frame.pts.data(), 95);
-        std::vector<LmvPoint> up, low;
-        bench_portrait::LipPoints(frame.pts, mode, &up, &low);
-        LmvPointGroup gu{up.data(), static_cast<int32_t>(up.size())}, gl{low.data(), static_cast<int32_t>(low.size())};
-        PMR_SetLipKeyPts(e, &gu, &gl, mode);
+        SetFace(frame.pts, mode);
     }
-    ~Setup() { PMR_UninitialEngine(e); }
 };
 
 const int32_t kSizes[2][3] = {{1920, 1080, 2}, {3840, 2160, 4}};

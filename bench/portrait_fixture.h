@@ -10,9 +10,19 @@
 
 #include "engine/lumivelle.h"
 #include "makeup/toolkit/pmr_convert.h"
+#include "makeup/pmr.h"
 #include "makeup/toolkit/pmr_image.h"
+#include "memory/mem.h"
 
 namespace bench_portrait {
+
+// A one-plane gray template over caller-owned pixels (rows `w` apart).
+inline PmrModel GrayModel(uint8_t *px, int32_t w, int32_t h, LmvPoint *anchors, int32_t n) {
+    PmrModel m{};
+    m.format = PMR_FMT_PLANES1, m.width = w, m.height = h, m.plane[0] = px, m.pitch[0] = w;
+    m.anchors = anchors, m.anchorCount = n;
+    return m;
+}
 
 inline std::string DataPath(const char *name) {
     std::string here = __FILE__;
@@ -75,5 +85,28 @@ inline void LipPoints(const std::vector<LmvPoint> &pts, int mode, std::vector<Lm
     for (int i : mode == 2 ? u2 : u3) up->push_back(pts[static_cast<size_t>(i)]);
     for (int i : mode == 2 ? l2 : l3) low->push_back(pts[static_cast<size_t>(i)]);
 }
+
+// A makeup engine on a pool of its own, released with it.
+struct PoolEngine {
+    std::vector<uint64_t> buffer;
+    MemPool *pool;
+    PmrEngine *e = nullptr;
+    explicit PoolEngine(size_t megabytes)
+        : buffer(megabytes << 17), pool(Mem_PoolCreate(buffer.data(), static_cast<uint32_t>(buffer.size() * 8))) {
+        PMR_InitialEngine(pool, &e);
+    }
+    ~PoolEngine() { PMR_UninitialEngine(e); }
+    PoolEngine(const PoolEngine &) = delete;
+    PoolEngine &operator=(const PoolEngine &) = delete;
+
+    // The face's outline and its lip points in lip mode `mode`.
+    void SetFace(const std::vector<LmvPoint> &pts, int mode) {
+        PMR_SetInputFaceOutline(e, pts.data(), 95);
+        std::vector<LmvPoint> up, low;
+        LipPoints(pts, mode, &up, &low);
+        LmvPointGroup gu{up.data(), static_cast<int32_t>(up.size())}, gl{low.data(), static_cast<int32_t>(low.size())};
+        PMR_SetLipKeyPts(e, &gu, &gl, mode);
+    }
+};
 
 }  // namespace bench_portrait

@@ -1,17 +1,208 @@
-// The colour-conversion row loops compiled for AVX2 (x86-64 builds only).
+// The colour-conversion rows for AVX2 machines (x86-64 builds only):
+// thirty-two 3-byte pixels at a time, split into channels and joined again by byte
+// shuffles, with the arithmetic in 16-bit lanes where it is exact:
+//  - (32768*Y + t + 16384) >> 15 == Y + ((t + 16384) >> 15), 32768*Y being a
+//    multiple of 2^15;
+//  - for a coefficient k = 32768 + k', (k*c + 16384) >> 15 ==
+//    c + ((k'*c + 16384) >> 15), the second term being one rounding
+//    multiply-high (pmulhrsw computes ((a*b >> 14) + 1) >> 1, the same
+//    integer);
+//  - sums of two products are one 16x16 -> 32 multiply-add;
+//  - the clamp to 0..255 is the saturating pack.
+// The remainder of a row goes through the plain block loop.
+#include <immintrin.h>
+
+#include <array>
+
 #include "core/convert.h"
 #include "core/convert_rows.h"
 
 namespace mrv_cvt {
 
+namespace {
+
+constexpr int32_t kPixels = 32;
+
+using Mask = std::array<uint8_t, 16>;
+
+// Channel c of the 16 pixels from load k (bytes 16k .. 16k+15), else zero.
+constexpr Mask SplitMask(int k, int c) {
+    Mask m{};
+    for (int i = 0; i < 16; ++i) {
+        const int p = 3 * i + c;
+        m[i] = p / 16 == k ? static_cast<uint8_t>(p % 16) : 0x80;
+    }
+    return m;
+}
+
+// Bytes of store k taken from channel c, else zero.
+constexpr Mask JoinMask(int k, int c) {
+    Mask m{};
+    for (int j = 0; j < 16; ++j) {
+        const int p = 16 * k + j;
+        m[j] = p % 3 == c ? static_cast<uint8_t>(p / 3) : 0x80;
+    }
+    return m;
+}
+
+struct alignas(16) Masks {
+    Mask split[3][3];  // [load][channel]
+    Mask join[3][3];   // [store][channel]
+};
+
+constexpr Masks MakeMasks() {
+    Masks m{};
+    for (int k = 0; k < 3; ++k)
+        for (int c = 0; c < 3; ++c) {
+            m.split[k][c] = SplitMask(k, c);
+            m.join[k][c] = JoinMask(k, c);
+        }
+    return m;
+}
+
+constexpr Masks kMasks = MakeMasks();
+
+[[gnu::target("avx2")]] inline __m128i M(const Mask &m) {
+    return _mm_load_si128(reinterpret_cast<const __m128i *>(m.data()));
+}
+
+struct Planes {
+    __m128i c[3];
+};
+
+[[gnu::target("avx2")]] inline Planes Split(const uint8_t *s) {
+    const __m128i in[3] = {_mm_loadu_si128(reinterpret_cast<const __m128i *>(s)),
+                           _mm_loadu_si128(reinterpret_cast<const __m128i *>(s + 16)),
+                           _mm_loadu_si128(reinterpret_cast<const __m128i *>(s + 32))};
+    Planes p;
+    for (int c = 0; c < 3; ++c)
+        p.c[c] = _mm_or_si128(_mm_or_si128(_mm_shuffle_epi8(in[0], M(kMasks.split[0][c])),
+                                           _mm_shuffle_epi8(in[1], M(kMasks.split[1][c]))),
+                              _mm_shuffle_epi8(in[2], M(kMasks.split[2][c])));
+    return p;
+}
+
+[[gnu::target("avx2")]] inline void Join(const Planes &p, uint8_t *d) {
+    for (int k = 0; k < 3; ++k) {
+        const __m128i out = _mm_or_si128(_mm_or_si128(_mm_shuffle_epi8(p.c[0], M(kMasks.join[k][0])),
+                                                      _mm_shuffle_epi8(p.c[1], M(kMasks.join[k][1]))),
+                                         _mm_shuffle_epi8(p.c[2], M(kMasks.join[k][2])));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(d + 16 * k), out);
+    }
+}
+
+// Thirty-two pixels, two groups of sixteen, one per 128-bit half: the
+// unpacks and packs below stay inside their half, so each half comes back
+// in its own pixel order.
+struct Wide {
+    __m256i c[3];
+};
+
+[[gnu::target("avx2")]] inline Wide Widen(const Planes &lo, const Planes &hi) {
+    Wide w;
+    for (int c = 0; c < 3; ++c) w.c[c] = _mm256_inserti128_si256(_mm256_castsi128_si256(lo.c[c]), hi.c[c], 1);
+    return w;
+}
+
+[[gnu::target("avx2")]] inline void Narrow(const Wide &w, Planes &lo, Planes &hi) {
+    for (int c = 0; c < 3; ++c) {
+        lo.c[c] = _mm256_castsi256_si128(w.c[c]);
+        hi.c[c] = _mm256_extracti128_si256(w.c[c], 1);
+    }
+}
+
+// 16-bit lanes: Y, U, V -> B, G, R (not yet clamped).
+[[gnu::target("avx2")]] inline void YuvToBgr16(__m256i y, __m256i u, __m256i v, __m256i &b, __m256i &g, __m256i &r) {
+    const __m256i bias = _mm256_set1_epi16(128);
+    const __m256i cb = _mm256_sub_epi16(u, bias), cr = _mm256_sub_epi16(v, bias);
+    b = _mm256_add_epi16(_mm256_add_epi16(y, cb), _mm256_mulhrs_epi16(cb, _mm256_set1_epi16(58065 - 32768)));
+    r = _mm256_add_epi16(_mm256_add_epi16(y, cr), _mm256_mulhrs_epi16(cr, _mm256_set1_epi16(45941 - 32768)));
+    const __m256i gk = _mm256_set1_epi32(
+        static_cast<int32_t>((static_cast<uint32_t>(-23401) << 16) | (static_cast<uint32_t>(-11277) & 0xFFFF)));
+    const __m256i half = _mm256_set1_epi32(16384);
+    const __m256i glo = _mm256_srai_epi32(_mm256_add_epi32(_mm256_madd_epi16(_mm256_unpacklo_epi16(cb, cr), gk), half), 15);
+    const __m256i ghi = _mm256_srai_epi32(_mm256_add_epi32(_mm256_madd_epi16(_mm256_unpackhi_epi16(cb, cr), gk), half), 15);
+    g = _mm256_add_epi16(y, _mm256_packs_epi32(glo, ghi));
+}
+
+[[gnu::target("avx2")]] inline Wide YuvToBgr32(const Wide &in) {
+    const __m256i zero = _mm256_setzero_si256();
+    __m256i b[2], g[2], r[2];
+    YuvToBgr16(_mm256_unpacklo_epi8(in.c[0], zero), _mm256_unpacklo_epi8(in.c[1], zero),
+               _mm256_unpacklo_epi8(in.c[2], zero), b[0], g[0], r[0]);
+    YuvToBgr16(_mm256_unpackhi_epi8(in.c[0], zero), _mm256_unpackhi_epi8(in.c[1], zero),
+               _mm256_unpackhi_epi8(in.c[2], zero), b[1], g[1], r[1]);
+    return {{_mm256_packus_epi16(b[0], b[1]), _mm256_packus_epi16(g[0], g[1]), _mm256_packus_epi16(r[0], r[1])}};
+}
+
+// ((k*c >> 5) + 16384) >> 15 + 128 for c in 16-bit lanes, k*c exact in 32
+// bits by one multiply-add with a zero partner.
+[[gnu::target("avx2")]] inline __m256i Chroma16(__m256i c, int16_t k) {
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i kk = _mm256_set1_epi32(k);
+    const __m256i half = _mm256_set1_epi32(16384);
+    const __m256i lo = _mm256_srai_epi32(_mm256_add_epi32(_mm256_srai_epi32(_mm256_madd_epi16(_mm256_unpacklo_epi16(c, zero), kk), 5), half), 15);
+    const __m256i hi = _mm256_srai_epi32(_mm256_add_epi32(_mm256_srai_epi32(_mm256_madd_epi16(_mm256_unpackhi_epi16(c, zero), kk), 5), half), 15);
+    return _mm256_add_epi16(_mm256_packs_epi32(lo, hi), _mm256_set1_epi16(128));
+}
+
+// 16-bit lanes: B, G, R -> Y, U, V (U, V not yet clamped). The luma sum is
+// below 2^23, its >> 8 and 128*B, 128*R below 2^15, so the chroma
+// differences fit 16 bits.
+[[gnu::target("avx2")]] inline void BgrToYuv16(__m256i b, __m256i g, __m256i r, __m256i &y, __m256i &u, __m256i &v) {
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i kRg = _mm256_set1_epi32((19235 << 16) | 9798);
+    const __m256i kB = _mm256_set1_epi32(3736);
+    const __m256i half = _mm256_set1_epi32(16384);
+    const __m256i sumLo = _mm256_add_epi32(_mm256_madd_epi16(_mm256_unpacklo_epi16(r, g), kRg),
+                                           _mm256_madd_epi16(_mm256_unpacklo_epi16(b, zero), kB));
+    const __m256i sumHi = _mm256_add_epi32(_mm256_madd_epi16(_mm256_unpackhi_epi16(r, g), kRg),
+                                           _mm256_madd_epi16(_mm256_unpackhi_epi16(b, zero), kB));
+    y = _mm256_packs_epi32(_mm256_srai_epi32(_mm256_add_epi32(sumLo, half), 15),
+                           _mm256_srai_epi32(_mm256_add_epi32(sumHi, half), 15));
+    const __m256i shifted = _mm256_packs_epi32(_mm256_srai_epi32(sumLo, 8), _mm256_srai_epi32(sumHi, 8));
+    u = Chroma16(_mm256_sub_epi16(_mm256_slli_epi16(b, 7), shifted), 4623);
+    v = Chroma16(_mm256_sub_epi16(_mm256_slli_epi16(r, 7), shifted), 5843);
+}
+
+[[gnu::target("avx2")]] inline Wide BgrToYuv32(const Wide &in) {
+    const __m256i zero = _mm256_setzero_si256();
+    __m256i y[2], u[2], v[2];
+    BgrToYuv16(_mm256_unpacklo_epi8(in.c[0], zero), _mm256_unpacklo_epi8(in.c[1], zero),
+               _mm256_unpacklo_epi8(in.c[2], zero), y[0], u[0], v[0]);
+    BgrToYuv16(_mm256_unpackhi_epi8(in.c[0], zero), _mm256_unpackhi_epi8(in.c[1], zero),
+               _mm256_unpackhi_epi8(in.c[2], zero), y[1], u[1], v[1]);
+    return {{_mm256_packus_epi16(y[0], y[1]), _mm256_packus_epi16(u[0], u[1]), _mm256_packus_epi16(v[0], v[1])}};
+}
+
+template <Wide (*Convert32)(const Wide &), void (*Block)(const rows::Block &, rows::Block &)>
+[[gnu::target("avx2")]] inline void ShuffleRows(const uint8_t *src, int32_t srcPitch, uint8_t *dst, int32_t dstPitch,
+                                               int32_t width, int32_t height) {
+    const int32_t whole = width - width % kPixels;
+    for (int32_t row = 0; row < height; ++row) {
+        const uint8_t *s = src + static_cast<ptrdiff_t>(row) * srcPitch;
+        uint8_t *d = dst + static_cast<ptrdiff_t>(row) * dstPitch;
+        // Each group is read whole before it is written, so in place works.
+        for (int32_t x = 0; x < whole; x += kPixels) {
+            Planes lo, hi;
+            Narrow(Convert32(Widen(Split(s + 3 * x), Split(s + 3 * x + 48))), lo, hi);
+            Join(lo, d + 3 * x);
+            Join(hi, d + 3 * x + 48);
+        }
+        if (whole < width) rows::ConvertRows<Block>(s + 3 * whole, 0, d + 3 * whole, 0, width - whole, 1);
+    }
+}
+
+}  // namespace
+
 [[gnu::target("avx2")]] void Yuv24ToBgrAvx2(const uint8_t *src, int32_t srcPitch, uint8_t *dst, int32_t dstPitch,
                                             int32_t width, int32_t height) {
-    rows::ConvertRows<rows::YuvBlockToBgr>(src, srcPitch, dst, dstPitch, width, height);
+    ShuffleRows<YuvToBgr32, rows::YuvBlockToBgr>(src, srcPitch, dst, dstPitch, width, height);
 }
 
 [[gnu::target("avx2")]] void BgrToYuv24Avx2(const uint8_t *src, int32_t srcPitch, uint8_t *dst, int32_t dstPitch,
                                             int32_t width, int32_t height) {
-    rows::ConvertRows<rows::BgrBlockToYuv>(src, srcPitch, dst, dstPitch, width, height);
+    ShuffleRows<BgrToYuv32, rows::BgrBlockToYuv>(src, srcPitch, dst, dstPitch, width, height);
 }
 
 }  // namespace mrv_cvt

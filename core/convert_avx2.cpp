@@ -12,10 +12,9 @@
 // The remainder of a row goes through the plain block loop.
 #include <immintrin.h>
 
-#include <array>
-
 #include "core/convert.h"
 #include "core/convert_rows.h"
+#include "core/triplets_avx2.h"
 
 namespace mrv_cvt {
 
@@ -23,93 +22,10 @@ namespace {
 
 constexpr int32_t kPixels = 32;
 
-using Mask = std::array<uint8_t, 16>;
-
-// Channel c of the 16 pixels from load k (bytes 16k .. 16k+15), else zero.
-constexpr Mask SplitMask(int k, int c) {
-    Mask m{};
-    for (int i = 0; i < 16; ++i) {
-        const int p = 3 * i + c;
-        m[i] = p / 16 == k ? static_cast<uint8_t>(p % 16) : 0x80;
-    }
-    return m;
-}
-
-// Bytes of store k taken from channel c, else zero.
-constexpr Mask JoinMask(int k, int c) {
-    Mask m{};
-    for (int j = 0; j < 16; ++j) {
-        const int p = 16 * k + j;
-        m[j] = p % 3 == c ? static_cast<uint8_t>(p / 3) : 0x80;
-    }
-    return m;
-}
-
-struct alignas(16) Masks {
-    Mask split[3][3];  // [load][channel]
-    Mask join[3][3];   // [store][channel]
-};
-
-constexpr Masks MakeMasks() {
-    Masks m{};
-    for (int k = 0; k < 3; ++k)
-        for (int c = 0; c < 3; ++c) {
-            m.split[k][c] = SplitMask(k, c);
-            m.join[k][c] = JoinMask(k, c);
-        }
-    return m;
-}
-
-constexpr Masks kMasks = MakeMasks();
-
-[[gnu::target("avx2")]] inline __m128i M(const Mask &m) {
-    return _mm_load_si128(reinterpret_cast<const __m128i *>(m.data()));
-}
-
-struct Planes {
-    __m128i c[3];
-};
-
-[[gnu::target("avx2")]] inline Planes Split(const uint8_t *s) {
-    const __m128i in[3] = {_mm_loadu_si128(reinterpret_cast<const __m128i *>(s)),
-                           _mm_loadu_si128(reinterpret_cast<const __m128i *>(s + 16)),
-                           _mm_loadu_si128(reinterpret_cast<const __m128i *>(s + 32))};
-    Planes p;
-    for (int c = 0; c < 3; ++c)
-        p.c[c] = _mm_or_si128(_mm_or_si128(_mm_shuffle_epi8(in[0], M(kMasks.split[0][c])),
-                                           _mm_shuffle_epi8(in[1], M(kMasks.split[1][c]))),
-                              _mm_shuffle_epi8(in[2], M(kMasks.split[2][c])));
-    return p;
-}
-
-[[gnu::target("avx2")]] inline void Join(const Planes &p, uint8_t *d) {
-    for (int k = 0; k < 3; ++k) {
-        const __m128i out = _mm_or_si128(_mm_or_si128(_mm_shuffle_epi8(p.c[0], M(kMasks.join[k][0])),
-                                                      _mm_shuffle_epi8(p.c[1], M(kMasks.join[k][1]))),
-                                         _mm_shuffle_epi8(p.c[2], M(kMasks.join[k][2])));
-        _mm_storeu_si128(reinterpret_cast<__m128i *>(d + 16 * k), out);
-    }
-}
-
-// Thirty-two pixels, two groups of sixteen, one per 128-bit half: the
-// unpacks and packs below stay inside their half, so each half comes back
-// in its own pixel order.
+// Channels 0, 1, 2 of 32 pixels in the halves mrv_triplets uses.
 struct Wide {
     __m256i c[3];
 };
-
-[[gnu::target("avx2")]] inline Wide Widen(const Planes &lo, const Planes &hi) {
-    Wide w;
-    for (int c = 0; c < 3; ++c) w.c[c] = _mm256_inserti128_si256(_mm256_castsi128_si256(lo.c[c]), hi.c[c], 1);
-    return w;
-}
-
-[[gnu::target("avx2")]] inline void Narrow(const Wide &w, Planes &lo, Planes &hi) {
-    for (int c = 0; c < 3; ++c) {
-        lo.c[c] = _mm256_castsi256_si128(w.c[c]);
-        hi.c[c] = _mm256_extracti128_si256(w.c[c], 1);
-    }
-}
 
 // 16-bit lanes: Y, U, V -> B, G, R (not yet clamped).
 [[gnu::target("avx2")]] inline void YuvToBgr16(__m256i y, __m256i u, __m256i v, __m256i &b, __m256i &g, __m256i &r) {
@@ -184,10 +100,10 @@ template <Wide (*Convert32)(const Wide &), void (*Block)(const rows::Block &, ro
         uint8_t *d = dst + static_cast<ptrdiff_t>(row) * dstPitch;
         // Each group is read whole before it is written, so in place works.
         for (int32_t x = 0; x < whole; x += kPixels) {
-            Planes lo, hi;
-            Narrow(Convert32(Widen(Split(s + 3 * x), Split(s + 3 * x + 48))), lo, hi);
-            Join(lo, d + 3 * x);
-            Join(hi, d + 3 * x + 48);
+            Wide in;
+            mrv_triplets::Load(s + 3 * x, in.c);
+            const Wide out = Convert32(in);
+            mrv_triplets::Store(out.c[0], out.c[1], out.c[2], d + 3 * x);
         }
         if (whole < width) rows::ConvertRows<Block>(s + 3 * whole, 0, d + 3 * whole, 0, width - whole, 1);
     }

@@ -48,4 +48,36 @@ TEST(Portrait, CheeksAndForeheadAreSkin) {
     }
 }
 
+// The whole mask of both layouts, as a digest: the graph cut's flows and
+// labels decide every byte, so a change in the solver's traversal or
+// arithmetic shows here. Digests taken from the solver before its records
+// and loops were reworked for speed.
+TEST(Portrait, MaskBytesStayTheSolversOwn) {
+    const Yuv444 pic = ternavo_test::ReadPpm(ternavo_test::TestDataPath("portrait.ppm"));
+    const auto fixture = ternavo_test::ReadKeyPointFile(ternavo_test::TestDataPath("portrait.95.txt"));
+    ASSERT_EQ(fixture.size(), 1u);
+    const struct {
+        bool yuyv;
+        uint64_t digest;
+    } cases[] = {{false, 0xec6350a2b33910feull}, {true, 0x3e37d49b5049872dull}};
+    for (const auto &c : cases) {
+        OwnedImage img = c.yuyv ? ToYuyv(pic) : ToBgr(pic);
+        OwnedFaces faces;
+        faces.rects.push_back(fixture[0].rect);
+        faces.rolls.push_back(fixture[0].roll);
+        faces.points.push_back(fixture[0].points);
+        OwnedMask mask(128, 128);
+        ternavo_test::TestPool pool(64 << 20);
+        DlxHandle *h = nullptr;
+        ASSERT_EQ(DLX_Create(pool.get(), &h), 0);
+        ASSERT_EQ(DLX_ComputeMask(h, img.get(), faces.get(), mask.get()), 0);
+        DLX_Release(h);
+        EXPECT_TRUE(pool.Whole());
+        uint64_t digest = 1469598103934665603ull;
+        for (int y = 0; y < 128; ++y)
+            for (int x = 0; x < 128; ++x) digest = (digest ^ mask.At(x, y)) * 1099511628211ull;
+        EXPECT_EQ(digest, c.digest) << (c.yuyv ? "YUYV" : "BGR") << std::hex << " 0x" << digest;
+    }
+}
+
 }  // namespace

@@ -25,7 +25,7 @@ namespace {
 
 // Long enough to cover a worker's hand-back between two posts, short enough
 // not to hold a core that another thread could use.
-constexpr auto kSpinBudget = std::chrono::microseconds(50);
+constexpr auto kSpinBudget = std::chrono::microseconds(20);
 constexpr int kPausesPerClockRead = 64;
 
 // An auto-reset event is taken by exactly one successful wait.

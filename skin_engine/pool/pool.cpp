@@ -9,7 +9,7 @@ constexpr int32_t kWorkerCount = 4;
 
 // Bounded: a post whose jobs take longer than this blocks the caller, so it
 // holds no core the workers could use.
-constexpr int32_t kSpinReads = 2048;
+constexpr int32_t kSpinReads = 512;
 
 // The caller spins briefly on a slot's state and then blocks on the word
 // itself; the worker wakes it after every change (SetState).

@@ -15,13 +15,18 @@ constexpr int kJobs = 4;
 
 void EmptyJob(void *arg) { benchmark::DoNotOptimize(arg); }
 
-void BM_PoolPostFour(benchmark::State &state) {
+// A started pool, or null with the benchmark skipped.
+MrvPool *StartPool(benchmark::State &state) {
     MrvPool *pool = nullptr;
-    if (MrvPool_Create(nullptr, &pool) != 0) {
-        state.SkipWithError("MrvPool_Create");
-        MrvPool_Destroy(pool);
-        return;
-    }
+    if (MrvPool_Create(nullptr, &pool) == 0) return pool;
+    state.SkipWithError("MrvPool_Create");
+    MrvPool_Destroy(pool);
+    return nullptr;
+}
+
+void BM_PoolPostFour(benchmark::State &state) {
+    MrvPool *pool = StartPool(state);
+    if (pool == nullptr) return;
     int cells[kJobs] = {};
     void *args[kJobs] = {&cells[0], &cells[1], &cells[2], &cells[3]};
     for (auto _ : state) MrvPool_Run(pool, EmptyJob, args, kJobs);
@@ -54,12 +59,8 @@ void StampJob(void *arg) {
 }
 
 void BM_PoolWakeToFirstJob(benchmark::State &state) {
-    MrvPool *pool = nullptr;
-    if (MrvPool_Create(nullptr, &pool) != 0) {
-        state.SkipWithError("MrvPool_Create");
-        MrvPool_Destroy(pool);
-        return;
-    }
+    MrvPool *pool = StartPool(state);
+    if (pool == nullptr) return;
     const auto gap = std::chrono::microseconds(state.range(0));
     FirstStart first;
     void *args[kJobs] = {&first, &first, &first, &first};

@@ -41,16 +41,6 @@ struct Wide {
     g = _mm256_add_epi16(y, _mm256_packs_epi32(glo, ghi));
 }
 
-[[gnu::target("avx2")]] inline Wide YuvToBgr32(const Wide &in) {
-    const __m256i zero = _mm256_setzero_si256();
-    __m256i b[2], g[2], r[2];
-    YuvToBgr16(_mm256_unpacklo_epi8(in.c[0], zero), _mm256_unpacklo_epi8(in.c[1], zero),
-               _mm256_unpacklo_epi8(in.c[2], zero), b[0], g[0], r[0]);
-    YuvToBgr16(_mm256_unpackhi_epi8(in.c[0], zero), _mm256_unpackhi_epi8(in.c[1], zero),
-               _mm256_unpackhi_epi8(in.c[2], zero), b[1], g[1], r[1]);
-    return {{_mm256_packus_epi16(b[0], b[1]), _mm256_packus_epi16(g[0], g[1]), _mm256_packus_epi16(r[0], r[1])}};
-}
-
 // ((k*c >> 5) + 16384) >> 15 + 128 for c in 16-bit lanes, k*c exact in 32
 // bits by one multiply-add with a zero partner.
 [[gnu::target("avx2")]] inline __m256i Chroma16(__m256i c, int16_t k) {
@@ -81,17 +71,20 @@ struct Wide {
     v = Chroma16(_mm256_sub_epi16(_mm256_slli_epi16(r, 7), shifted), 5843);
 }
 
-[[gnu::target("avx2")]] inline Wide BgrToYuv32(const Wide &in) {
+// 32 pixels: each half's bytes widened to words, converted, packed again.
+template <void (*Convert16)(__m256i, __m256i, __m256i, __m256i &, __m256i &, __m256i &)>
+[[gnu::target("avx2")]] inline Wide Convert32(const Wide &in) {
     const __m256i zero = _mm256_setzero_si256();
-    __m256i y[2], u[2], v[2];
-    BgrToYuv16(_mm256_unpacklo_epi8(in.c[0], zero), _mm256_unpacklo_epi8(in.c[1], zero),
-               _mm256_unpacklo_epi8(in.c[2], zero), y[0], u[0], v[0]);
-    BgrToYuv16(_mm256_unpackhi_epi8(in.c[0], zero), _mm256_unpackhi_epi8(in.c[1], zero),
-               _mm256_unpackhi_epi8(in.c[2], zero), y[1], u[1], v[1]);
-    return {{_mm256_packus_epi16(y[0], y[1]), _mm256_packus_epi16(u[0], u[1]), _mm256_packus_epi16(v[0], v[1])}};
+    __m256i a[2], b[2], c[2];
+    Convert16(_mm256_unpacklo_epi8(in.c[0], zero), _mm256_unpacklo_epi8(in.c[1], zero),
+              _mm256_unpacklo_epi8(in.c[2], zero), a[0], b[0], c[0]);
+    Convert16(_mm256_unpackhi_epi8(in.c[0], zero), _mm256_unpackhi_epi8(in.c[1], zero),
+              _mm256_unpackhi_epi8(in.c[2], zero), a[1], b[1], c[1]);
+    return {{_mm256_packus_epi16(a[0], a[1]), _mm256_packus_epi16(b[0], b[1]), _mm256_packus_epi16(c[0], c[1])}};
 }
 
-template <Wide (*Convert32)(const Wide &), void (*Block)(const rows::Block &, rows::Block &)>
+template <void (*Convert16)(__m256i, __m256i, __m256i, __m256i &, __m256i &, __m256i &),
+          void (*Block)(const rows::Block &, rows::Block &)>
 [[gnu::target("avx2")]] inline void ShuffleRows(const uint8_t *src, int32_t srcPitch, uint8_t *dst, int32_t dstPitch,
                                                int32_t width, int32_t height) {
     const int32_t whole = width - width % kPixels;
@@ -102,7 +95,7 @@ template <Wide (*Convert32)(const Wide &), void (*Block)(const rows::Block &, ro
         for (int32_t x = 0; x < whole; x += kPixels) {
             Wide in;
             mrv_triplets::Load(s + 3 * x, in.c);
-            const Wide out = Convert32(in);
+            const Wide out = Convert32<Convert16>(in);
             mrv_triplets::Store(out.c[0], out.c[1], out.c[2], d + 3 * x);
         }
         if (whole < width) rows::ConvertRows<Block>(s + 3 * whole, 0, d + 3 * whole, 0, width - whole, 1);
@@ -113,12 +106,12 @@ template <Wide (*Convert32)(const Wide &), void (*Block)(const rows::Block &, ro
 
 [[gnu::target("avx2")]] void Yuv24ToBgrAvx2(const uint8_t *src, int32_t srcPitch, uint8_t *dst, int32_t dstPitch,
                                             int32_t width, int32_t height) {
-    ShuffleRows<YuvToBgr32, rows::YuvBlockToBgr>(src, srcPitch, dst, dstPitch, width, height);
+    ShuffleRows<YuvToBgr16, rows::YuvBlockToBgr>(src, srcPitch, dst, dstPitch, width, height);
 }
 
 [[gnu::target("avx2")]] void BgrToYuv24Avx2(const uint8_t *src, int32_t srcPitch, uint8_t *dst, int32_t dstPitch,
                                             int32_t width, int32_t height) {
-    ShuffleRows<BgrToYuv32, rows::BgrBlockToYuv>(src, srcPitch, dst, dstPitch, width, height);
+    ShuffleRows<BgrToYuv16, rows::BgrBlockToYuv>(src, srcPitch, dst, dstPitch, width, height);
 }
 
 }  // namespace mrv_cvt

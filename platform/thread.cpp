@@ -87,13 +87,3 @@ void Os_SleepMs(int32_t ms) {
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
-
-void Os_Pause(void) {
-#if defined(__x86_64__) || defined(__i386__)
-    __builtin_ia32_pause();
-#elif defined(__aarch64__)
-    asm volatile("yield" ::: "memory");
-#else
-    std::atomic_signal_fence(std::memory_order_seq_cst);
-#endif
-}

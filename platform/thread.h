@@ -25,9 +25,6 @@ int32_t Os_ThreadClose(MemPool *mem, OsThread *thread);
 void Os_Yield(void);
 /* Sleeps `ms` milliseconds; 0 yields. */
 void Os_SleepMs(int32_t ms);
-/* The processor's spin-wait hint (x86 pause, arm64 yield), for short busy
- * waits on a flag another thread is about to set. */
-void Os_Pause(void);
 
 #ifdef __cplusplus
 }

@@ -2,8 +2,6 @@
 
 void MrvOs_Sleep(int32_t ms) { Os_SleepMs(ms); }
 
-void MrvOs_Pause(void) { Os_Pause(); }
-
 OsEvent *MrvOs_CreateEvent(MemPool *mem, int32_t manualReset) { return Os_EventCreate(mem, manualReset); }
 
 int32_t MrvOs_CloseHandle(MemPool *mem, OsEvent *event) { return Os_EventClose(mem, event); }

@@ -9,8 +9,6 @@
 #include "platform/thread.h"
 
 void MrvOs_Sleep(int32_t ms);
-/* The processor's spin-wait hint. */
-void MrvOs_Pause(void);
 /* Not signalled at creation; null on failure. */
 OsEvent *MrvOs_CreateEvent(MemPool *mem, int32_t manualReset);
 /* -2 for null, 0 on success, -1 on failure. */

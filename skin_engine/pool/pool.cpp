@@ -7,28 +7,8 @@ namespace {
 
 constexpr int32_t kWorkerCount = 4;
 
-// Bounded: a post whose jobs take longer than this blocks the caller, so it
-// holds no core the workers could use.
-constexpr int32_t kSpinReads = 512;
-
-// The caller spins briefly on a slot's state and then blocks on the word
-// itself; the worker wakes it after every change (SetState).
 void WaitForBit(const MrvPoolSlot &slot, uint32_t bit) {
-    uint32_t seen = slot.state.load(std::memory_order_acquire);
-    for (int32_t spins = 0; (seen & bit) == 0 && spins < kSpinReads; ++spins) {
-        MrvOs_Pause();
-        seen = slot.state.load(std::memory_order_acquire);
-    }
-    while ((seen & bit) == 0) {
-        slot.state.wait(seen, std::memory_order_acquire);
-        seen = slot.state.load(std::memory_order_acquire);
-    }
-}
-
-// A worker's state change, seen by a caller blocked in WaitForBit.
-void SetState(MrvPoolSlot *slot, uint32_t state) {
-    slot->state.store(state, std::memory_order_release);
-    slot->state.notify_one();
+    while ((slot.state.load(std::memory_order_acquire) & bit) == 0) MrvOs_Sleep(0);
 }
 
 // Ends the workers that were started and releases every handle and the slots.
@@ -166,11 +146,11 @@ int32_t MrvPool_RunTasks(MrvPool *pool, MrvJobFn job, void **args, int32_t count
 
 void MrvPool_WorkerMain(void *arg) {
     MrvPoolSlot *slot = static_cast<MrvPoolSlot *>(arg);
-    SetState(slot, MRV_POOL_STARTED);
+    slot->state.store(MRV_POOL_STARTED, std::memory_order_release);
     for (;;) {
         MrvOs_WaitEvent(slot->wake, OS_WAIT_FOREVER);
         if (slot->state.load(std::memory_order_acquire) == MRV_POOL_QUIT) {
-            SetState(slot, MRV_POOL_EXITED);
+            slot->state.store(MRV_POOL_EXITED, std::memory_order_release);
             return;
         }
         bool claimed = false;
@@ -191,6 +171,6 @@ void MrvPool_WorkerMain(void *arg) {
             MrvOs_SetEvent(slot->wake);
             continue;
         }
-        SetState(slot, MRV_POOL_IDLE);
+        slot->state.store(MRV_POOL_IDLE, std::memory_order_release);
     }
 }

@@ -1,6 +1,6 @@
 // The skin engine's pool of four worker threads. The caller posts one job
-// function over N arguments and waits (spinning briefly, then blocking)
-// until every worker is idle again; it never runs a job itself.
+// function over N arguments and waits (yielding) until every worker is idle
+// again; it never runs a job itself.
 #ifndef TERNAVO_SKIN_ENGINE_POOL_POOL_H
 #define TERNAVO_SKIN_ENGINE_POOL_POOL_H
 

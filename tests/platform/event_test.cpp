@@ -69,16 +69,16 @@ TEST(Event, ManualResetStaysSetUntilReset) {
     Os_EventClose(nullptr, e);
 }
 
-// A waiter that has given up spinning and blocked is still released, and a
-// long run of hand-overs back and forth loses no setting: each side waits
-// for the other's event, so one lost wake-up would hang the run.
+// A waiter that has blocked for a while is still released, and a long run
+// of hand-overs back and forth loses no setting: each side waits for the
+// other's event, so one lost wake-up would hang the run.
 TEST(Event, BlockedWaiterAndPingPongHandOvers) {
     OsEvent *ping = Os_EventCreate(nullptr, 0), *pong = Os_EventCreate(nullptr, 0);
     ASSERT_NE(ping, nullptr);
     ASSERT_NE(pong, nullptr);
     std::atomic<int> result{7};
     std::thread sleeper([&] { result = Os_EventWait(ping, -1); });
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));  // well past any spin
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
     EXPECT_EQ(result.load(), 7);
     Os_EventSet(ping);
     sleeper.join();

@@ -161,10 +161,9 @@ void LogJob(void *arg) {
 }
 
 // Jobs are claimed in index order, so each worker runs rising indices, and
-// every job runs once on one of four workers; whether the hand-over finds the
-// workers and the caller spinning (no gap, short jobs) or blocked (gaps and
-// jobs longer than any spin).
-TEST(Pool, ClaimsInIndexOrderWhetherSpinningOrBlocked) {
+// every job runs once on one of four workers; with posts back to back and
+// after idle gaps, with empty jobs and with jobs that outlast the hand-over.
+TEST(Pool, ClaimsInIndexOrderWithAndWithoutGaps) {
     MrvPool *pool = nullptr;
     ASSERT_EQ(MrvPool_Create(nullptr, &pool), 0);
     const int gaps[] = {0, 2000};

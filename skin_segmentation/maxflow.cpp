@@ -354,6 +354,12 @@ int32_t DLX_MaxFlow(MemPool *mem, DlxGraph *g, int32_t nodeBound) {
             i = s.NextActive();
             if (i == -1) break;
         }
+        // The next active node and its first arc are wanted soon after.
+        if (s.activeFirst1 != -1) {
+            const DlxNode &next = nodes[s.activeFirst1];
+            __builtin_prefetch(&next);
+            if (next.first != -1) __builtin_prefetch(&s.arcs[next.first]);
+        }
         const int32_t connect = InSink(nodes[i]) ? s.Grow<true>(i) : s.Grow<false>(i);
         s.time += 1;
         if (connect == -1) {

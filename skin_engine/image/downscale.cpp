@@ -262,25 +262,19 @@ void Mean(const MrvImage &src, const MrvImage &dst, int32_t sX, int32_t sY) {
     }
 }
 
-// One output row of the I444 nearest copy: Y, U, V of every sX-th pixel. A
-// constant step lets the compiler turn the strided reads into shuffles.
-template <int32_t kStep>
-void NearestI444Row(const uint8_t *y, const uint8_t *u, const uint8_t *v, int32_t sX, uint8_t *o, int32_t n) {
-    const int32_t step = kStep > 0 ? kStep : sX;
-    for (int32_t x = 0; x < n; ++x) {
-        const ptrdiff_t i = static_cast<ptrdiff_t>(x) * step;
-        o[3 * x] = y[i];
-        o[3 * x + 1] = u[i];
-        o[3 * x + 2] = v[i];
-    }
-}
-
 void NearestI444(const MrvImage &src, MrvImage &dst, int32_t sX, int32_t sY) {
-    const auto row = sX == 2 ? NearestI444Row<2> : sX == 4 ? NearestI444Row<4> : NearestI444Row<0>;
+    const auto row = sX == 4 ? mrv_down::NearestI444Row<4> : mrv_down::NearestI444Row<0>;
+    const mrv_down::NearestRowFn row2 = mrv_down::ChosenKernels().nearestI444Step2;
     for (int32_t y = 0; y < dst.height; ++y) {
         const ptrdiff_t sy = static_cast<ptrdiff_t>(static_cast<int64_t>(y) * sY);
-        row(src.plane[0] + sy * src.pitch[0], src.plane[1] + sy * src.pitch[1], src.plane[2] + sy * src.pitch[2], sX,
-            dst.data + static_cast<ptrdiff_t>(dst.pitch[0]) * y, dst.width);
+        const uint8_t *py = src.plane[0] + sy * src.pitch[0], *pu = src.plane[1] + sy * src.pitch[1],
+                      *pv = src.plane[2] + sy * src.pitch[2];
+        uint8_t *out = dst.data + static_cast<ptrdiff_t>(dst.pitch[0]) * y;
+        if (sX == 2) {
+            row2(py, pu, pv, out, dst.width);
+        } else {
+            row(py, pu, pv, sX, out, dst.width);
+        }
     }
 }
 

@@ -50,6 +50,9 @@ void ReduceRow2_C(const ReduceRows &rows, uint8_t *dst, int32_t width) { ReduceR
 void ReduceRow4_C(const ReduceRows &rows, uint8_t *dst, int32_t width) { ReduceRowAny<4>(rows, dst, width); }
 void ReduceRow8_C(const ReduceRows &rows, uint8_t *dst, int32_t width) { ReduceRowAny<8>(rows, dst, width); }
 void ReduceRow16_C(const ReduceRows &rows, uint8_t *dst, int32_t width) { ReduceRowAny<16>(rows, dst, width); }
+void NearestI444Row2_C(const uint8_t *y, const uint8_t *u, const uint8_t *v, uint8_t *dst, int32_t width) {
+    NearestI444Row<2>(y, u, v, 2, dst, width);
+}
 
 ReduceRows ShiftRows(const ReduceRows &rows, int32_t step, int32_t x) {
     ReduceRows s = rows;
@@ -65,10 +68,11 @@ ReduceRows ShiftRows(const ReduceRows &rows, int32_t step, int32_t x) {
 
 ReduceKernels KernelsFor(uint32_t features) {
 #if TERNAVO_X86_KERNELS
-    if (features & kCpuAvx2) return {ReduceRow2_Avx2, ReduceRow4_Avx2, ReduceRow8_Avx2, ReduceRow16_Avx2};
+    if (features & kCpuAvx2)
+        return {ReduceRow2_Avx2, ReduceRow4_Avx2, ReduceRow8_Avx2, ReduceRow16_Avx2, NearestI444Row2_Avx2};
 #endif
     (void)features;
-    return {ReduceRow2_C, ReduceRow4_C, ReduceRow8_C, ReduceRow16_C};
+    return {ReduceRow2_C, ReduceRow4_C, ReduceRow8_C, ReduceRow16_C, NearestI444Row2_C};
 }
 
 const ReduceKernels &ChosenKernels() { return Cpu_Table<ReduceKernels, KernelsFor>(); }

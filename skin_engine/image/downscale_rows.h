@@ -7,6 +7,7 @@
 #ifndef TERNAVO_SKIN_ENGINE_IMAGE_DOWNSCALE_ROWS_H
 #define TERNAVO_SKIN_ENGINE_IMAGE_DOWNSCALE_ROWS_H
 
+#include <stddef.h>
 #include <stdint.h>
 
 namespace mrv_down {
@@ -32,10 +33,28 @@ inline int32_t LumaStep(const ReduceRows &rows) { return rows.chromaStep == 4 ? 
 
 using ReduceRowFn = void (*)(const ReduceRows &rows, uint8_t *dst, int32_t width);
 
+// One row of the I444 nearest copy: Y, U, V of every step-th sample, the
+// row's first included.
+using NearestRowFn = void (*)(const uint8_t *y, const uint8_t *u, const uint8_t *v, uint8_t *dst, int32_t width);
+
 // step8 and step16 take chromaStep 1 and 2 only.
 struct ReduceKernels {
     ReduceRowFn step2, step4, step8, step16;
+    NearestRowFn nearestI444Step2;
 };
+
+// The plain nearest row for any step; a constant step lets the compiler
+// turn the strided reads into shuffles.
+template <int32_t kStep>
+void NearestI444Row(const uint8_t *y, const uint8_t *u, const uint8_t *v, int32_t sX, uint8_t *o, int32_t n) {
+    const int32_t step = kStep > 0 ? kStep : sX;
+    for (int32_t x = 0; x < n; ++x) {
+        const ptrdiff_t i = static_cast<ptrdiff_t>(x) * step;
+        o[3 * x] = y[i];
+        o[3 * x + 1] = u[i];
+        o[3 * x + 2] = v[i];
+    }
+}
 
 // The plain rows, written for clarity; every fast variant matches them bit
 // for bit on any width.
@@ -43,12 +62,14 @@ void ReduceRow2_C(const ReduceRows &rows, uint8_t *dst, int32_t width);
 void ReduceRow4_C(const ReduceRows &rows, uint8_t *dst, int32_t width);
 void ReduceRow8_C(const ReduceRows &rows, uint8_t *dst, int32_t width);
 void ReduceRow16_C(const ReduceRows &rows, uint8_t *dst, int32_t width);
+void NearestI444Row2_C(const uint8_t *y, const uint8_t *u, const uint8_t *v, uint8_t *dst, int32_t width);
 // AVX2 rows (downscale_rows_avx2.cpp, x86-64 builds only): 32 destination
 // pixels at a time, the rest through the plain row.
 void ReduceRow2_Avx2(const ReduceRows &rows, uint8_t *dst, int32_t width);
 void ReduceRow4_Avx2(const ReduceRows &rows, uint8_t *dst, int32_t width);
 void ReduceRow8_Avx2(const ReduceRows &rows, uint8_t *dst, int32_t width);
 void ReduceRow16_Avx2(const ReduceRows &rows, uint8_t *dst, int32_t width);
+void NearestI444Row2_Avx2(const uint8_t *y, const uint8_t *u, const uint8_t *v, uint8_t *dst, int32_t width);
 
 // The table using only `features` (kCpu bits of core/cpu.h), and the one for
 // this process.

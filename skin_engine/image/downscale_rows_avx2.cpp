@@ -4,6 +4,7 @@
 #include <immintrin.h>
 #include <stddef.h>
 
+#include "core/triplets_avx2.h"
 #include "skin_engine/image/downscale_rows.h"
 
 #define MRV_AVX2 [[gnu::target("avx2"), gnu::always_inline]] inline
@@ -14,44 +15,13 @@ namespace {
 
 constexpr int32_t kPixels = 32;  // destination pixels per step of the loop
 
-// pshufb masks that spread 16 pixels of Y, U and V over 48 bytes:
-// [part][channel] picks the bytes of output part 0..2 from one channel.
-struct InterleaveMasks {
-    alignas(16) uint8_t bytes[3][3][16];
-};
-
-constexpr InterleaveMasks MakeInterleaveMasks() {
-    InterleaveMasks m{};
-    for (int part = 0; part < 3; ++part)
-        for (int channel = 0; channel < 3; ++channel)
-            for (int j = 0; j < 16; ++j) {
-                const int byte = 16 * part + j;
-                m.bytes[part][channel][j] = byte % 3 == channel ? static_cast<uint8_t>(byte / 3) : 0x80;
-            }
-    return m;
-}
-
-constexpr InterleaveMasks kInterleave = MakeInterleaveMasks();
-
 MRV_AVX2 __m256i Load(const uint8_t *p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p)); }
 
 MRV_AVX2 void Store(uint8_t *p, __m256i v) { _mm256_storeu_si256(reinterpret_cast<__m256i *>(p), v); }
 
-MRV_AVX2 __m256i Mask(int part, int channel) {
-    return _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i *>(kInterleave.bytes[part][channel])));
-}
-
-// 32 pixels of Y, U, V (each in order) to 96 bytes of YUV24. Each 128-bit
-// lane spreads its 16 pixels; the lanes' parts are then put in order.
+// 32 pixels of Y, U, V (each in order) to 96 bytes of YUV24.
 MRV_AVX2 void StoreYuv24(__m256i y, __m256i u, __m256i v, uint8_t *dst) {
-    __m256i part[3];
-    for (int k = 0; k < 3; ++k) {
-        part[k] = _mm256_or_si256(_mm256_or_si256(_mm256_shuffle_epi8(y, Mask(k, 0)), _mm256_shuffle_epi8(u, Mask(k, 1))),
-                                  _mm256_shuffle_epi8(v, Mask(k, 2)));
-    }
-    Store(dst, _mm256_permute2x128_si256(part[0], part[1], 0x20));
-    Store(dst + 32, _mm256_permute2x128_si256(part[2], part[0], 0x30));
-    Store(dst + 64, _mm256_permute2x128_si256(part[1], part[2], 0x31));
+    mrv_triplets::Store(y, u, v, dst);
 }
 
 // Two vectors of 16 words (pixels 0..15, 16..31) to 32 bytes in order.
@@ -364,6 +334,30 @@ template <int S, int ChromaStep>
     } else {
         WideRow<16, 2>(r, dst, width);
     }
+}
+
+namespace {
+
+// Every other byte of 64 source bytes, in order, is the low byte of each
+// 16-bit word: one mask and one pack give the 32 samples.
+MRV_AVX2 __m256i EvenBytes(const uint8_t *p) {
+    const __m256i low = _mm256_set1_epi16(0xFF);
+    return PackWords(_mm256_and_si256(Load(p), low), _mm256_and_si256(Load(p + 32), low));
+}
+
+}  // namespace
+
+[[gnu::target("avx2")]] void NearestI444Row2_Avx2(const uint8_t *y, const uint8_t *u, const uint8_t *v, uint8_t *dst,
+                                                  int32_t width) {
+    int32_t x = 0;
+    // Strictly below: the last group reads no byte past the last sample the
+    // row takes (2 * (width - 1)).
+    for (; x + kPixels < width; x += kPixels) {
+        const ptrdiff_t s = 2 * static_cast<ptrdiff_t>(x);
+        StoreYuv24(EvenBytes(y + s), EvenBytes(u + s), EvenBytes(v + s), dst + 3 * static_cast<ptrdiff_t>(x));
+    }
+    const ptrdiff_t s = 2 * static_cast<ptrdiff_t>(x);
+    NearestI444Row<2>(y + s, u + s, v + s, 2, dst + 3 * static_cast<ptrdiff_t>(x), width - x);
 }
 
 }  // namespace mrv_down

@@ -180,4 +180,27 @@ KERNEL_CHECK_ENTRY(downscale, step4, RunReduce<4>, PickReduce<4>);
 KERNEL_CHECK_ENTRY(downscale, step8, RunReduce<8>, PickReduce<8>);
 KERNEL_CHECK_ENTRY(downscale, step16, RunReduce<16>, PickReduce<16>);
 
+// The I444 nearest row at step 2: planes of exactly the bytes the row takes
+// (2 * width - 1), so a read past the last sample trips ASan.
+std::vector<uint8_t> RunNearest2(uint32_t features, const kernel_check::Shape &s, kernel_check::Call &call) {
+    const mrv_down::NearestRowFn row = mrv_down::KernelsFor(features).nearestI444Step2;
+    std::mt19937 rng(s.seed);
+    std::vector<uint8_t> out;
+    const size_t bytes = s.width > 0 ? 2 * static_cast<size_t>(s.width) - 1 : 0;
+    for (int32_t y = 0; y < s.height; ++y) {
+        kernel_check::Exact py(bytes), pu(bytes), pv(bytes), dst(3 * static_cast<size_t>(s.width));
+        py.FillWith(s.fill, rng);
+        pu.FillWith(s.fill, rng);
+        pv.FillWith(s.fill, rng);
+        dst.Set(0xA5);
+        call([&] { row(py.data(), pu.data(), pv.data(), dst.data(), s.width); });
+        dst.AppendTo(out);
+    }
+    return out;
+}
+
+const void *PickNearest2(uint32_t f) { return (const void *)mrv_down::KernelsFor(f).nearestI444Step2; }
+
+KERNEL_CHECK_ENTRY(downscale, nearestI444Step2, RunNearest2, PickNearest2);
+
 }  // namespace

@@ -69,6 +69,44 @@ TEST(Event, ManualResetStaysSetUntilReset) {
     Os_EventClose(nullptr, e);
 }
 
+// A waiter that has blocked for a while is still released, and a long run
+// of hand-overs back and forth loses no setting: each side waits for the
+// other's event, so one lost wake-up would hang the run.
+TEST(Event, BlockedWaiterAndPingPongHandOvers) {
+    OsEvent *ping = Os_EventCreate(nullptr, 0), *pong = Os_EventCreate(nullptr, 0);
+    ASSERT_NE(ping, nullptr);
+    ASSERT_NE(pong, nullptr);
+    std::atomic<int> result{7};
+    std::thread sleeper([&] { result = Os_EventWait(ping, -1); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(result.load(), 7);
+    Os_EventSet(ping);
+    sleeper.join();
+    EXPECT_EQ(result.load(), 0);
+    constexpr int kRounds = 20000;
+    int seen = 0;  // plain: each hand-over must publish it
+    std::thread other([&] {
+        for (int i = 0; i < kRounds; ++i) {
+            Os_EventWait(ping, -1);
+            ++seen;
+            // Now and then the other side has to block.
+            if (i % 1000 == 0) std::this_thread::sleep_for(std::chrono::microseconds(200));
+            Os_EventSet(pong);
+        }
+    });
+    for (int i = 0; i < kRounds; ++i) {
+        Os_EventSet(ping);
+        Os_EventWait(pong, -1);
+        ASSERT_EQ(seen, i + 1);
+        if (i % 1000 == 500) std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    other.join();
+    EXPECT_EQ(Os_EventWait(ping, 0), -1);
+    EXPECT_EQ(Os_EventWait(pong, 0), -1);
+    Os_EventClose(nullptr, ping);
+    Os_EventClose(nullptr, pong);
+}
+
 TEST(Event, NullHandleAndFailedAllocation) {
     EXPECT_EQ(Os_EventSet(nullptr), -2);
     EXPECT_EQ(Os_EventWait(nullptr, 0), -2);

@@ -140,6 +140,69 @@ TEST(Pool, TwoPoolsOnTwoThreads) {
     EXPECT_EQ(b.load(), 1800);
 }
 
+struct OrderLog {
+    std::mutex mutex;
+    std::vector<std::pair<std::thread::id, int>> starts;
+    int jobMicros = 0;
+};
+
+struct OrderJob {
+    OrderLog *log;
+    int index;
+};
+
+void LogJob(void *arg) {
+    OrderJob *job = static_cast<OrderJob *>(arg);
+    {
+        std::lock_guard<std::mutex> hold(job->log->mutex);
+        job->log->starts.emplace_back(std::this_thread::get_id(), job->index);
+    }
+    if (job->log->jobMicros > 0) std::this_thread::sleep_for(std::chrono::microseconds(job->log->jobMicros));
+}
+
+// Jobs are claimed in index order, so each worker runs rising indices, and
+// every job runs once on one of four workers; with posts back to back and
+// after idle gaps, with empty jobs and with jobs that outlast the hand-over.
+TEST(Pool, ClaimsInIndexOrderWithAndWithoutGaps) {
+    MrvPool *pool = nullptr;
+    ASSERT_EQ(MrvPool_Create(nullptr, &pool), 0);
+    const int gaps[] = {0, 2000};
+    const int lengths[] = {0, 2000};
+    for (int gap : gaps) {
+        for (int length : lengths) {
+            for (int post = 0; post < 6; ++post) {
+                OrderLog log;
+                log.jobMicros = length;
+                const int n = 3 + post;
+                std::vector<OrderJob> jobs(n);
+                std::vector<void *> args(n);
+                for (int i = 0; i < n; ++i) {
+                    jobs[i] = {&log, i};
+                    args[i] = &jobs[i];
+                }
+                if (gap > 0) std::this_thread::sleep_for(std::chrono::microseconds(gap));
+                ASSERT_EQ(MrvPool_Run(pool, LogJob, args.data(), n), 0);
+                ASSERT_EQ(log.starts.size(), static_cast<size_t>(n));
+                std::set<int> indices;
+                std::set<std::thread::id> workers;
+                for (size_t k = 0; k < log.starts.size(); ++k) {
+                    indices.insert(log.starts[k].second);
+                    workers.insert(log.starts[k].first);
+                    for (size_t j = 0; j < k; ++j) {
+                        if (log.starts[j].first == log.starts[k].first) {
+                            EXPECT_LT(log.starts[j].second, log.starts[k].second) << "gap " << gap << " length " << length;
+                        }
+                    }
+                }
+                EXPECT_EQ(indices.size(), static_cast<size_t>(n));
+                EXPECT_LE(workers.size(), 4u);
+                EXPECT_EQ(workers.count(std::this_thread::get_id()), 0u);
+            }
+        }
+    }
+    MrvPool_Destroy(pool);
+}
+
 TEST(Pool, NullJobsAreSkippedAndTheRestStillRun) {
     MrvPool *pool = nullptr;
     ASSERT_EQ(MrvPool_Create(nullptr, &pool), 0);

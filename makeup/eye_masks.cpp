@@ -152,7 +152,8 @@ int32_t PmrRegion_ContourMask(MemPool *mem, const LmvPointGroup *contour, int32_
     const int32_t corners[4][2] = {{0, 0}, {w - 1, 0}, {0, h - 1}, {w - 1, h - 1}};
     for (const auto &c : corners) {
         LmvRect extent;
-        PmrMask_ScanFill(mem, &plane, &plane, &extent, c[0], c[1], PmrMask_OpEqual, 0, nullptr, 1);
+        if (PmrMask_ScanFillChecked(mem, &plane, &plane, &extent, c[0], c[1], PmrMask_OpEqual, 0, nullptr, 1) < 0)
+            return LMV_ERR_NO_MEMORY;
     }
     PmrMask_ReplaceMatching(&plane, PmrMask_OpEqual, 0, nullptr, 255);
     const int32_t status = PmrMask_BoxBlur(mem, out->data, out->pitch, PMR_SAMPLE_U8, out->data, out->pitch,

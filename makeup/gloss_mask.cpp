@@ -129,11 +129,12 @@ namespace {
 // Admits dark pixels not yet marked.
 int32_t DarkUnmarked(int32_t pixel, int32_t reference) { return pixel < reference && pixel != 1; }
 
-void MarkDark(MemPool *mem, LmvMask *out, int32_t x, int32_t y, int32_t limit) {
+// False when the fill's stack could not be had.
+bool MarkDark(MemPool *mem, LmvMask *out, int32_t x, int32_t y, int32_t limit) {
     PmrPlane plane;
     PmrMask_AsPlane(&plane, out);
     LmvRect extent;
-    PmrMask_ScanFill(mem, &plane, &plane, &extent, x, y, DarkUnmarked, limit, nullptr, 1);
+    return PmrMask_ScanFillChecked(mem, &plane, &plane, &extent, x, y, DarkUnmarked, limit, nullptr, 1) >= 0;
 }
 
 int32_t Gloss(MemPool *mem, const PmrImage *image, const LmvPoint a[6], const LmvMask *lip, int32_t level,
@@ -152,10 +153,12 @@ int32_t Gloss(MemPool *mem, const PmrImage *image, const LmvPoint a[6], const Lm
     const int32_t mean = static_cast<int32_t>(sum / count);
     const int32_t ow = pmr_region::Width(*out), oh = pmr_region::Height(*out);
     const int32_t corners[4][2] = {{0, 0}, {ow - 1, 0}, {0, oh - 1}, {ow - 1, oh - 1}};
-    for (const auto &c : corners) MarkDark(mem, out, c[0], c[1], mean / 2);
+    for (const auto &c : corners)
+        if (!MarkDark(mem, out, c[0], c[1], mean / 2)) return LMV_ERR_NO_MEMORY;
     PmrRegion_DropEnclosedDark(out, lip, mean);
-    MarkDark(mem, out, static_cast<int32_t>((int64_t{a[4].x} + a[5].x) / 2 - out->left),
-             static_cast<int32_t>((int64_t{a[4].y} + a[5].y) / 2 - out->top), mean / 2);
+    if (!MarkDark(mem, out, static_cast<int32_t>((int64_t{a[4].x} + a[5].x) / 2 - out->left),
+                  static_cast<int32_t>((int64_t{a[4].y} + a[5].y) / 2 - out->top), mean / 2))
+        return LMV_ERR_NO_MEMORY;
 
     LmvMask m{};
     MaskGuard mGuard(mem, &m);

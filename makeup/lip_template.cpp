@@ -193,7 +193,8 @@ int32_t WarpLipTemplate(MemPool *mem, const LmvPoint p[6], LmvMask *out, const P
     PmrPlane bPlane;
     PmrMask_AsPlane(&bPlane, &b);
     LmvRect extent;
-    PmrMask_ScanFill(mem, &bPlane, &bPlane, &extent, seed.x, seed.y, PmrMask_OpLess, 128, nullptr, 255);
+    if (PmrMask_ScanFillChecked(mem, &bPlane, &bPlane, &extent, seed.x, seed.y, PmrMask_OpLess, 128, nullptr, 255) < 0)
+        return LMV_ERR_NO_MEMORY;
 
     const Map upper{{t[0], t[1], t[2]}, {p[0], p[1], p[2]}};
     const Map lower{{t[0], t[3], t[2]}, {p[0], p[3], p[2]}};

@@ -184,6 +184,14 @@ int32_t PmrMask_ScanFill(MemPool *pool, const PmrPlane *src, PmrPlane *dst, LmvR
     return std::max(ScanFillWith(pool, src, dst, extent, seedX, seedY, pred, reference, map, fillValue, false), 0);
 }
 
+int32_t PmrMask_ScanFillChecked(MemPool *pool, const PmrPlane *src, PmrPlane *dst, LmvRect *extent, int32_t seedX,
+                                int32_t seedY, PmrMaskPredicate pred, int32_t reference, PmrMaskMap map,
+                                int32_t fillValue) {
+    if (!PairUsable(src, dst)) return 0;
+    const int32_t n = ScanFillWith(pool, src, dst, extent, seedX, seedY, pred, reference, map, fillValue, false);
+    return n == kStackShort ? LMV_ERR_NO_MEMORY : std::max(n, 0);
+}
+
 int32_t PmrMask_FloodFill(MemPool *pool, const PmrPlane *src, PmrPlane *dst, LmvRect *extent, const PmrPlane *limit,
                           int32_t seedX, int32_t seedY, PmrMaskPredicate pred, int32_t reference, PmrMaskMap map,
                           int32_t fillValue) {

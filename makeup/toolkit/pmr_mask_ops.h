@@ -41,6 +41,12 @@ int32_t PmrMask_BoxBlur(MemPool *pool, const uint8_t *src, int32_t srcPitch, int
 // the seed is outside or does not match, or a plane is over 32767 a side.
 int32_t PmrMask_ScanFill(MemPool *pool, const PmrPlane *src, PmrPlane *dst, LmvRect *extent, int32_t seedX,
                          int32_t seedY, PmrMaskPredicate pred, int32_t reference, PmrMaskMap map, int32_t fillValue);
+// PmrMask_ScanFill for callers that build on the fill: a span stack that
+// cannot be had answers LMV_ERR_NO_MEMORY (only the seed written) instead of
+// passing for a fill that matched nothing.
+int32_t PmrMask_ScanFillChecked(MemPool *pool, const PmrPlane *src, PmrPlane *dst, LmvRect *extent, int32_t seedX,
+                                int32_t seedY, PmrMaskPredicate pred, int32_t reference, PmrMaskMap map,
+                                int32_t fillValue);
 // 4-connected fill; limit (data and pitch only) optional. Returns the pixels
 // written; 0 with nothing written for a seed outside, a plane over 32767 a
 // side, or a stack that cannot be had. extent gets the inclusive bounds.

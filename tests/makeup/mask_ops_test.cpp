@@ -330,6 +330,17 @@ TEST(PmrScanFill, EdgeCasesOfTheSpanStack) {
     }
     EXPECT_EQ(p.at(2, 2), 9);
     EXPECT_EQ(p.at(1, 2), 3);
+    // The checked form says so, and fills as the plain one when it can.
+    Plane q(5, 5, 3);
+    PmrPlane w = q.view();
+    {
+        FailureScope fail(1);
+        EXPECT_EQ(PmrMask_ScanFillChecked(pool.get(), &w, &w, nullptr, 2, 2, nullptr, 3, nullptr, 9), LMV_ERR_NO_MEMORY);
+    }
+    EXPECT_EQ(q.at(2, 2), 9);
+    EXPECT_EQ(q.at(1, 2), 3);
+    EXPECT_EQ(PmrMask_ScanFillChecked(pool.get(), &w, &w, nullptr, 1, 2, nullptr, 3, nullptr, 9), 23);
+    EXPECT_EQ(PmrMask_ScanFillChecked(pool.get(), &w, &w, nullptr, 7, 2, nullptr, 3, nullptr, 9), 0);
     EXPECT_TRUE(pool.Whole());
 }
 

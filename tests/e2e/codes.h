@@ -27,9 +27,11 @@ struct ExportCodes {
 
 // create: the handle is written even with -201 (release it then).
 inline constexpr ExportCodes kCreateCodes{"LMV_Create", {0, LMV_ERR_INVALID_PARAM, LMV_ERR_NO_MEMORY}};
-// load: a template that cannot be made is dropped and logged, never failed.
+// load: a template that cannot be made is dropped and logged, never failed;
+// -4 for a null engine, record or stream.
+inline constexpr int32_t kLoadNullArgument = -4;
 inline constexpr ExportCodes kLoadCodes{"LMV_LoadParamFromConfig",
-                                        {0, LMV_ERR_INVALID_PARAM, LMV_ERR_CONFIG_PARSE}};
+                                        {0, kLoadNullArgument, LMV_ERR_INVALID_PARAM, LMV_ERR_CONFIG_PARSE}};
 inline constexpr ExportCodes kResetCodes{
     "LMV_ResetFaceInImage",
     {0, LMV_ERR_INVALID_PARAM, LMV_ERR_UNSUPPORTED_FORMAT, LMV_ERR_NO_MEMORY, LMV_ERR_NO_KEYPOINTS,

@@ -17,6 +17,7 @@
 #include "tests/e2e/scenario.h"
 #include "tests/e2e/step_log.h"
 #include "tests/support/face_painter.h"
+#include "tests/support/failure_hook.h"
 
 namespace ternavo_test {
 namespace {
@@ -68,6 +69,7 @@ void ExpectCleanRun(Scenario &s) {
     }
     EXPECT_TRUE(s.paddingIntact);
     EXPECT_TRUE(s.srcUnchanged);
+    EXPECT_EQ(ForeignThreadAllocations(), 0) << "a worker allocated from the host's pool";
     if (s.Find(Stage::kProcessAgain) != nullptr) {
         EXPECT_EQ(s.digest(Stage::kProcess), s.digest(Stage::kProcessAgain)) << "same inputs, other bytes";
     }

@@ -1,7 +1,5 @@
 #include "tests/e2e/scenario.h"
 
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -193,6 +191,16 @@ uint32_t LayoutFlag(KeyLayout layout) {
 
 }  // namespace
 
+const std::vector<uint8_t> &ScenarioModelStream() {
+    static const std::vector<uint8_t> bytes = BuildModelStream();
+    return bytes;
+}
+
+const std::vector<uint8_t> &ScenarioStyleStream() {
+    static const std::vector<uint8_t> bytes = BuildStyleStream();
+    return bytes;
+}
+
 const ScenarioImage &PortraitImage() {
     static const ScenarioImage image = [] {
         ScenarioImage img;
@@ -367,8 +375,8 @@ Scenario::Scenario(const ScenarioConfig &config) : config_(config) {
         }
     }
     for (auto &p : points_) groups_.push_back({p.data(), static_cast<int32_t>(p.size())});
-    modelStream_ = BuildModelStream();
-    styleStream_ = BuildStyleStream();
+    modelStream_ = ScenarioModelStream();
+    styleStream_ = ScenarioStyleStream();
     create_.modelData = modelStream_.data();
     create_.modelSize = static_cast<int32_t>(modelStream_.size());
     create_.decode = TestDecode;
@@ -416,6 +424,7 @@ int32_t Scenario::Call(Stage stage) {
     const int32_t faceCount = faces_.count;
     switch (stage) {
         case Stage::kCreate: {
+            if (config_.watchPool) WatchHostPool(mem());
             const int32_t rc = LMV_Create(mem(), &create_, &engine_);
             if (rc != 0 && engine_ != nullptr) {
                 // The host releases a handle handed out with a failure.

@@ -75,6 +75,9 @@ struct ScenarioConfig {
     // Host pool buffer fill before the pool is laid out (0xA5 by default
     // for the pools this scenario makes; -1 leaves the test pool's own).
     int poolFill = -1;
+    // Counts allocations from the host pool made by other threads
+    // (ForeignThreadAllocations); off when several scenarios run at once.
+    bool watchPool = true;
 };
 
 // Record of one call.
@@ -151,6 +154,12 @@ private:
     std::vector<CallRecord> calls_;
     std::array<uint64_t, 3> digest1_{}, digest2_{};
 };
+
+// The makeup template stream (every type 0..15, drawn) and the style
+// stream (every slotted item with a drawn template, some encoded for the
+// test decoder) the scenario hands in.
+const std::vector<uint8_t> &ScenarioModelStream();
+const std::vector<uint8_t> &ScenarioStyleStream();
 
 // Every state of the record set to enabled for faces 0..faceCount-1, with
 // levels, counts and colours at working values (eye shadow and blush with

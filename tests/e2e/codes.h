@@ -41,12 +41,13 @@ inline constexpr ExportCodes kUpdateCodes{
     {0, LMV_ERR_INVALID_PARAM, LMV_ERR_NO_MEMORY, LMV_ERR_FACE_RANGE, LMV_ERR_NO_KEYPOINTS,
      LMV_ERR_IMAGE_MISMATCH, LMV_ERR_UNSUPPORTED_FORMAT}};
 // process: a failing step is logged and the call goes on; -201 only when the
-// call's own set-up cannot be made. The progress callback's answer is
-// passed through and checked by the caller.
+// call's own set-up cannot be made; -903 for an update's face range beyond
+// the faces of the last reset. The progress callback's answer is passed
+// through and checked by the caller.
 inline constexpr ExportCodes kProcessCodes{
     "LMV_Process",
     {0, LMV_ERR_INVALID_PARAM, LMV_ERR_UNSUPPORTED_FORMAT, LMV_ERR_IMAGE_MISMATCH, LMV_ERR_NO_MEMORY,
-     LMV_ERR_ALL_FACES_MODE}};
+     LMV_ERR_ALL_FACES_MODE, LMV_ERR_FACE_RANGE}};
 inline constexpr ExportCodes kGetterCodes{
     "mask getter",
     {0, LMV_ERR_INVALID_PARAM, LMV_ERR_NO_MEMORY, kErrNoSkin, kMakeupNoMask, kMakeupNoCurve, LMV_ERR_FACE_RANGE,

@@ -360,27 +360,36 @@ Scenario::Scenario(const ScenarioConfig &config) : config_(config) {
     const size_t n = config_.faceCount >= 0 ? std::min<size_t>(config_.faceCount, img.faces.size()) : img.faces.size();
     inputFaces_.assign(img.faces.begin(), img.faces.begin() + static_cast<ptrdiff_t>(n));
     faces_.count = static_cast<int32_t>(n);
-    for (size_t i = 0; i < n; ++i) {
-        const ScenarioFace &f = inputFaces_[i];
-        faces_.rect[i] = f.rect;
-        faces_.roll[i] = f.roll;
-        if (config_.layout == KeyLayout::k16) {
-            const auto p = Derive16(f.points);
-            points_.emplace_back(p.begin(), p.end());
-        } else if (config_.layout == KeyLayout::k4) {
-            const auto p = Derive4(f.points);
-            points_.emplace_back(p.begin(), p.end());
-        } else {
-            points_.emplace_back(f.points.begin(), f.points.end());
-        }
-    }
-    for (auto &p : points_) groups_.push_back({p.data(), static_cast<int32_t>(p.size())});
+    points_.resize(n);
+    groups_.resize(n);
+    MoveFaces(0, 0);
     modelStream_ = ScenarioModelStream();
     styleStream_ = ScenarioStyleStream();
     create_.modelData = modelStream_.data();
     create_.modelSize = static_cast<int32_t>(modelStream_.size());
     create_.decode = TestDecode;
     skinMask_.assign(static_cast<size_t>(img.picture.width) * img.picture.height, 255);
+}
+
+void Scenario::MoveFaces(int32_t dx, int32_t dy) {
+    for (size_t i = 0; i < inputFaces_.size(); ++i) {
+        ScenarioFace f = inputFaces_[i];
+        f.rect = {f.rect.left + dx, f.rect.top + dy, f.rect.right + dx, f.rect.bottom + dy};
+        for (LmvPoint &p : f.points) p = {p.x + dx, p.y + dy};
+        faces_.rect[i] = f.rect;
+        faces_.roll[i] = f.roll;
+        std::vector<LmvPoint> &out = points_[i];
+        if (config_.layout == KeyLayout::k16) {
+            const auto p = Derive16(f.points);
+            out.assign(p.begin(), p.end());
+        } else if (config_.layout == KeyLayout::k4) {
+            const auto p = Derive4(f.points);
+            out.assign(p.begin(), p.end());
+        } else {
+            out.assign(f.points.begin(), f.points.end());
+        }
+        groups_[i] = {out.data(), static_cast<int32_t>(out.size())};
+    }
 }
 
 Scenario::~Scenario() {

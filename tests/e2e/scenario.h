@@ -104,6 +104,9 @@ public:
     // (a failure hook armed there covers the call alone).
     const CallRecord &Run(Stage stage, const std::function<void()> &before = nullptr,
                           const std::function<void()> &after = nullptr);
+    // Moves every face's rectangle and points handed to the next reset by
+    // (dx, dy) from where the image has them (a face tracked across frames).
+    void MoveFaces(int32_t dx, int32_t dy);
     // Every stage from `from` up to but not including `to`.
     void RunStages(Stage from, Stage to);
     void RunAll() { RunStages(Stage::kCreate, Stage::kCount); }

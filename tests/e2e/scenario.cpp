@@ -407,7 +407,8 @@ const CallRecord *Scenario::Find(Stage stage) const {
 const CallRecord &Scenario::Run(Stage stage, const std::function<void()> &before, const std::function<void()> &after) {
     const size_t first = calls_.size();
     {
-        LogCapture log;
+        std::unique_ptr<LogCapture> log;
+        if (config_.captureLog) log = std::make_unique<LogCapture>();
         FailAllocationAt(0);
         if (before) before();
         const int32_t rc = Call(stage);
@@ -417,7 +418,7 @@ const CallRecord &Scenario::Run(Stage stage, const std::function<void()> &before
         // Calls that record their parts themselves (the mask exports) keep
         // the stage's log on the last.
         if (calls_.size() == first) calls_.push_back({stage, StageName(stage), rc, {}, 0});
-        calls_.back().log = log.text();
+        if (log) calls_.back().log = log->text();
         calls_.back().allocations = allocations;
     }
     paddingIntact = paddingIntact && PaddingIntact(dst_) && PaddingIntact(src_);

@@ -78,6 +78,9 @@ struct ScenarioConfig {
     // Counts allocations from the host pool made by other threads
     // (ForeignThreadAllocations); off when several scenarios run at once.
     bool watchPool = true;
+    // Sets the log callback around every call and keeps what it logged; off
+    // when several scenarios run at once (the host then sets one callback).
+    bool captureLog = true;
 };
 
 // Record of one call.

@@ -421,8 +421,10 @@ const CallRecord &Scenario::Run(Stage stage, const std::function<void()> &before
         if (log) calls_.back().log = log->text();
         calls_.back().allocations = allocations;
     }
-    paddingIntact = paddingIntact && PaddingIntact(dst_) && PaddingIntact(src_);
-    srcUnchanged = srcUnchanged && src_ == srcCopy_;
+    if (config_.keepOutputs) {
+        paddingIntact = paddingIntact && PaddingIntact(dst_) && PaddingIntact(src_);
+        srcUnchanged = srcUnchanged && src_ == srcCopy_;
+    }
     return calls_.back();
 }
 
@@ -457,8 +459,10 @@ int32_t Scenario::Call(Stage stage) {
         case Stage::kProcessAgain: {
             const int32_t rc = LMV_Process(engine_, src_.get(), &param_, nullptr, dst_.get(), config_.progress,
                                            config_.progressUser);
-            (stage == Stage::kProcess ? dst1_ : dst2_) = dst_;
-            (stage == Stage::kProcess ? digest1_ : digest2_) = ImageDigests(dst_.image);
+            if (config_.keepOutputs) {
+                (stage == Stage::kProcess ? dst1_ : dst2_) = dst_;
+                (stage == Stage::kProcess ? digest1_ : digest2_) = ImageDigests(dst_.image);
+            }
             return rc;
         }
         case Stage::kUpdate: {

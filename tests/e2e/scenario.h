@@ -81,6 +81,9 @@ struct ScenarioConfig {
     // Sets the log callback around every call and keeps what it logged; off
     // when several scenarios run at once (the host then sets one callback).
     bool captureLog = true;
+    // Keeps a copy and the digests of the destination after each process;
+    // off where only the time counts.
+    bool keepOutputs = true;
 };
 
 // Record of one call.

@@ -18,6 +18,10 @@ int64_t AllocationCount();
 void WatchHostPool(const MemPool *pool);
 int64_t ForeignThreadAllocations();
 
+// Calls `fn` with the pool asked before every allocation from now (null
+// stops): for measuring how full a pool gets.
+void ObserveAllocations(void (*fn)(const MemPool *pool));
+
 // Disarms the hook when it goes out of scope.
 struct FailureScope {
     explicit FailureScope(int64_t k) { FailAllocationAt(k); }

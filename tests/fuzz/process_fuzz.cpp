@@ -101,92 +101,34 @@ void Expect(const ExportCodes &list, const char *name, int32_t rc, int32_t stopV
     std::abort();
 }
 
-#define W(m) reinterpret_cast<int32_t *>(&p.m)
-std::array<int32_t *, kFuzzParamWords> ParamWords(LmvParam &p) {
-    return {
-        W(deblemish.state),
-        W(eyeBright.state),
-        W(eyeBright.level),
-        W(depouch.state),
-        W(teethWhite.state),
-        W(teethWhite.level),
-        W(removeShine.state),
-        W(removeShine.level),
-        W(skinSoften.state),
-        W(skinSoften.level),
-        W(skinBright.state),
-        W(skinBright.level),
-        W(foundation.state),
-        W(foundation.colour),
-        W(foundation.level),
-        W(skinColor.state),
-        W(skinColor.level),
-        W(eyeBrow.state),
-        W(eyeBrow.thickness),
-        W(eyeBrow.darken),
-        W(eyeBrow.colour),
-        W(eyeColor.state),
-        W(eyeColor.level),
-        W(eyeColor.colour),
-        W(contactLen.state),
-        W(contactLen.level),
-        W(catchLight.state),
-        W(catchLight.level),
-        W(eyeLiner.state),
-        W(eyeLiner.level),
-        W(eyeLiner.colour),
-        W(eyeLiner.lowerState),
-        W(eyeShadow.state),
-        W(eyeShadow.levels.level[0]),
-        W(eyeShadow.levels.level[1]),
-        W(eyeShadow.levels.level[2]),
-        W(eyeShadow.levels.level[3]),
-        W(eyeShadow.levels.count),
-        W(eyeShadow.colours.colour[0]),
-        W(eyeShadow.colours.colour[1]),
-        W(eyeShadow.colours.colour[2]),
-        W(eyeShadow.colours.colour[3]),
-        W(eyeShadow.colours.count),
-        W(eyeShadow.sparkleLevels.level[0]),
-        W(eyeShadow.sparkleLevels.level[1]),
-        W(eyeShadow.sparkleLevels.level[2]),
-        W(eyeShadow.sparkleLevels.level[3]),
-        W(eyeShadow.sparkleLevels.count),
-        W(eyeShadow.glitterLevel),
-        W(eyeLash.state),
-        W(eyeLash.level),
-        W(eyeLash.colour),
-        W(eyeLash.lowerState),
-        W(blush.state),
-        W(blush.levels.level[0]),
-        W(blush.levels.level[1]),
-        W(blush.levels.level[2]),
-        W(blush.levels.level[3]),
-        W(blush.levels.count),
-        W(blush.colours.colour[0]),
-        W(blush.colours.colour[1]),
-        W(blush.colours.colour[2]),
-        W(blush.colours.colour[3]),
-        W(blush.colours.count),
-        W(lipstick.state),
-        W(lipstick.level),
-        W(lipstick.glossLevel),
-        W(lipstick.colour),
-        W(lipTattoos.state),
-        W(lipTattoos.level),
-        W(noseHighlight.state),
-        W(noseHighlight.level),
-        W(eyeEnlargment.state),
-        W(eyeEnlargment.level),
-        W(smileDefine.state),
-        W(smileDefine.level),
-        W(cheekLift.state),
-        W(cheekLift.level),
-        W(slenderFace.state),
-        W(slenderFace.level)
-    };
+// Every int32 of the record but the template pointers, in member order.
+std::vector<int32_t *> ParamWords(LmvParam &p) {
+    std::vector<int32_t *> w;
+    auto add = [&w](auto &... m) { (w.push_back(reinterpret_cast<int32_t *>(&m)), ...); };
+    auto levels = [&](LmvMultiLevel &m) { add(m.level[0], m.level[1], m.level[2], m.level[3], m.count); };
+    auto colours = [&](LmvMultiColor &m) { add(m.colour[0], m.colour[1], m.colour[2], m.colour[3], m.count); };
+    add(p.deblemish.state, p.eyeBright.state, p.eyeBright.level, p.depouch.state);
+    for (LmvLevelParam *g : {&p.teethWhite, &p.removeShine, &p.skinSoften, &p.skinBright}) add(g->state, g->level);
+    add(p.foundation.state, p.foundation.colour, p.foundation.level, p.skinColor.state, p.skinColor.level);
+    add(p.eyeBrow.state, p.eyeBrow.thickness, p.eyeBrow.darken, p.eyeBrow.colour);
+    add(p.eyeColor.state, p.eyeColor.level, p.eyeColor.colour);
+    add(p.contactLen.state, p.contactLen.level, p.catchLight.state, p.catchLight.level);
+    add(p.eyeLiner.state, p.eyeLiner.level, p.eyeLiner.colour, p.eyeLiner.lowerState);
+    add(p.eyeShadow.state);
+    levels(p.eyeShadow.levels);
+    colours(p.eyeShadow.colours);
+    levels(p.eyeShadow.sparkleLevels);
+    add(p.eyeShadow.glitterLevel);
+    add(p.eyeLash.state, p.eyeLash.level, p.eyeLash.colour, p.eyeLash.lowerState);
+    add(p.blush.state);
+    levels(p.blush.levels);
+    colours(p.blush.colours);
+    add(p.lipstick.state, p.lipstick.level, p.lipstick.glossLevel, p.lipstick.colour);
+    add(p.lipTattoos.state, p.lipTattoos.level);
+    for (LmvLevelParam *g : {&p.noseHighlight, &p.eyeEnlargment, &p.smileDefine, &p.cheekLift, &p.slenderFace})
+        add(g->state, g->level);
+    return w;
 }
-#undef W
 
 std::array<LmvModel **, 11> ModelFields(LmvParam &p) {
     return {&p.eyeBrow.model,      &p.eyeColor.model,     &p.contactLen.model,     &p.catchLight.model,
@@ -315,7 +257,8 @@ int RunFuzzPlan(const FuzzPlan &p) {
     if (p.paramMode == 1) EnableEverything(param, 8, &style);
     if (p.paramMode == 2) {
         const auto words = ParamWords(param);
-        for (int i = 0; i < kFuzzParamWords; ++i) *words[i] = p.words[static_cast<size_t>(i)];
+        if (words.size() != static_cast<size_t>(kFuzzParamWords)) Breach("parameter words", int64_t(words.size()));
+        for (int i = 0; i < kFuzzParamWords; ++i) *words[static_cast<size_t>(i)] = p.words[static_cast<size_t>(i)];
     }
     static LmvModel foreign{};  // a record that is not one of the engine's slots
     const auto models = ModelFields(param);

@@ -10,13 +10,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size);
 namespace {
 
 TEST(ProcessFuzzReplay, Seeds) {
-    const auto seeds = ternavo_test::ProcessSeeds();
-    EXPECT_GT(seeds.size(), 50u);
-    for (const auto &[name, bytes] : seeds) {
-        SCOPED_TRACE(name);
-        const std::vector<uint8_t> exact = bytes;
-        EXPECT_EQ(LLVMFuzzerTestOneInput(exact.data(), exact.size()), 0);
-    }
+    EXPECT_GT(ternavo_test::ReplaySeeds(ternavo_test::ProcessSeeds(), LLVMFuzzerTestOneInput), 50u);
 }
 
 // Each seed decodes back to its plan: the seed writer and the harness agree

@@ -182,6 +182,11 @@ void SweepStage(const SweepCase &c, Stage stage) {
             }
             ++(said ? reported : harmless);
         }
+        // Load: a failed allocation drops its template and says so.
+        if (stage == Stage::kLoad && s.Find(Stage::kCreate)->rc == 0) {
+            const CallRecord *load = s.Find(Stage::kLoad);
+            EXPECT_FALSE(LoggedErrors(load->log).empty()) << "a dropped template was not logged";
+        }
         // Clean retry: after a failed process the next one, with the same
         // inputs, gives the clean bytes (per face; tracking carries history
         // in all-faces mode).

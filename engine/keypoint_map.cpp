@@ -1,5 +1,7 @@
 // Caller-visible key-point groups <-> the engine's internal slot sets, for
 // the 95-, 16- and 4-point layouts, and the orientation codes of rolls.
+#include <cstdint>
+
 #include "engine/face_setup.h"
 
 namespace {
@@ -138,13 +140,30 @@ void _KeyPtsToCaller(const LmvKeyPtSet *src, LmvFaceKeyPoints *dst) {
     }
 }
 
+namespace {
+
+// The point at `p` lies inside one of the record's groups: only those are
+// the host's to read (groups may sit in separate buffers).
+bool HeldByRecord(const LmvFaceKeyPoints &record, const LmvPoint *p) {
+    const uintptr_t at = reinterpret_cast<uintptr_t>(p);
+    for (const LmvPointGroup &g : record.group) {
+        if (g.points == nullptr || g.count < 1) continue;
+        const uintptr_t first = reinterpret_cast<uintptr_t>(g.points);
+        if (at >= first && (at - first) / sizeof(LmvPoint) < static_cast<uintptr_t>(g.count) &&
+            (at - first) % sizeof(LmvPoint) == 0)
+            return true;
+    }
+    return false;
+}
+
+}  // namespace
+
 int32_t _HasKeyPoints(const LmvFaceKeyPoints *record) {
     if (record == nullptr || record->group[0].points == nullptr) return 0;
-    // The two points read may lie in later groups (the 4-point layout has an
-    // empty group 0), so the record must hold two points at all.
-    int64_t held = 0;
-    for (const LmvPointGroup &g : record->group) held += g.count > 0 ? g.count : 0;
-    if (held < 2) return 0;
+    // The two points read from group 0's start may lie in later groups (the
+    // 4-point layout has an empty group 0 at the start of one buffer); each
+    // must be a point the record holds.
     const LmvPoint *p = record->group[0].points;
+    if (!HeldByRecord(*record, p) || !HeldByRecord(*record, p + 1)) return 0;
     return (p[0].x != p[1].x || p[0].y != p[1].y) ? 1 : 0;
 }

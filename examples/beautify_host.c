@@ -492,10 +492,17 @@ static void Enable(LmvParam *param, size_t stateOffset, int faces) {
  * step line belong to the step that ends them. -9999 marks an entry point
  * whose code is not built yet: such a step leaves the image as it was.
  */
-enum { kNotRun = 0, kRan, kFailed, kNotBuilt };
+enum { kNotRun = 0, kRan, kFailed, kNotBuilt, kNotForFormat };
 static int g_verbose;
 static int g_outcome[FEATURE_COUNT];
-static int g_stepErrors, g_stepNotBuilt;
+static int g_stepErrors, g_stepNotBuilt, g_stepRefused;
+
+/* The reshape steps refuse a format or layout they do not take by logging
+ * their feature's identifier with code 2 ("Error: eSlenderFace=2!!!"). */
+static int IsRefusal(const char *message) {
+    const size_t n = strlen(message);
+    return strncmp(message, "Error: e", 8) == 0 && n >= 6 && strcmp(message + n - 6, "=2!!!\n") == 0;
+}
 
 static int IsSetupCall(const char *message) {
     /* Per-face set-up of the makeup pass, logged before its first step. */
@@ -509,12 +516,13 @@ static void OnLog(const char *message) {
         if (!IsSetupCall(message)) {
             ++g_stepErrors;
             if (strstr(message, "=-9999!!!") != NULL) ++g_stepNotBuilt;
+            if (IsRefusal(message)) ++g_stepRefused;
         }
         return;
     }
     if (strstr(message, "Process all features...") != NULL || strstr(message, " Skip! ") != NULL ||
         strstr(message, "Skin Mask Detect OK!") != NULL) {
-        g_stepErrors = g_stepNotBuilt = 0;
+        g_stepErrors = g_stepNotBuilt = g_stepRefused = 0;
         return;
     }
     for (size_t i = 0; i < FEATURE_COUNT; ++i) {
@@ -522,13 +530,16 @@ static void OnLog(const char *message) {
         snprintf(ok, sizeof ok, ") %s OK!", kFeatures[i].label);
         if (strstr(message, ok) == NULL) continue;
         /* Over several faces the best outcome counts. */
-        const int outcome = g_stepNotBuilt ? kNotBuilt : (g_stepErrors ? kFailed : kRan);
+        const int outcome = g_stepNotBuilt                                       ? kNotBuilt
+                            : g_stepErrors > 0 && g_stepErrors == g_stepRefused ? kNotForFormat
+                            : g_stepErrors                                      ? kFailed
+                                                                                : kRan;
         if (g_outcome[i] == kNotRun || outcome == kRan) g_outcome[i] = outcome;
     }
     /* Skin brightening and foundation share one call: its errors come before
      * both of their lines. */
     if (strstr(message, " OK!") != NULL && strstr(message, "SkinBright OK!") == NULL)
-        g_stepErrors = g_stepNotBuilt = 0;
+        g_stepErrors = g_stepNotBuilt = g_stepRefused = 0;
 }
 
 static int PrintOutcome(const char *title, int outcome, const char *features) {
@@ -698,11 +709,13 @@ int main(int argc, char **argv) {
 
     const int ran = PrintOutcome("features run", kRan, opt.features);
     const int notBuilt = PrintOutcome("features not built yet", kNotBuilt, opt.features);
+    const int notForFormat = PrintOutcome("features not for this format", kNotForFormat, opt.features);
     const int failed = PrintOutcome("features failed", kFailed, opt.features);
     const int skipped = PrintOutcome("features skipped", kNotRun, opt.features);
     if (opt.masks) printf("mask getters failed:%s\n", maskFailures[0] ? maskFailures : " none");
-    printf("summary: %d run, %d not built yet, %d failed, %d skipped, %d face(s), %ld ms, status %d\n", ran, notBuilt,
-           failed, skipped, ff.faces.count, ms, status);
+    printf("summary: %d run, %d not built yet, %d not for this format, %d failed, %d skipped, %d face(s), %ld ms, "
+           "status %d\n",
+           ran, notBuilt, notForFormat, failed, skipped, ff.faces.count, ms, status);
 
     LMV_Release(engine);
     free(models.bytes); /* only now: the engines pointed into it */

@@ -6,7 +6,7 @@
 #include "memory/mem_testing.h"
 
 void *Mem_Alloc(MemPool *pool, uint32_t size) {
-    if (Mem_TestShouldFail != nullptr && Mem_TestShouldFail() != 0) return nullptr;
+    if (Mem_TestShouldFail != nullptr && Mem_TestShouldFail(pool) != 0) return nullptr;
     if (size == 0 || size > MEM_MAX_REQUEST) return nullptr;
     if (pool == nullptr) return std::malloc(size);
     return Mem_PoolAlloc(pool, size);

@@ -6,12 +6,15 @@
 #ifndef TERNAVO_MEMORY_MEM_TESTING_H
 #define TERNAVO_MEMORY_MEM_TESTING_H
 
+#include "memory/mem.h" /* MemPool */
+
 #ifdef __cplusplus
 extern "C" {
 #endif
 
-/* Called once per Mem_Alloc; true makes that allocation fail. */
-int Mem_TestShouldFail(void) __attribute__((weak, visibility("hidden")));
+/* Called once per Mem_Alloc with the pool asked (null: the C heap); true
+ * makes that allocation fail. */
+int Mem_TestShouldFail(const MemPool *pool) __attribute__((weak, visibility("hidden")));
 
 #ifdef __cplusplus
 }

@@ -35,17 +35,24 @@ int32_t MRV_SetInputImage(MrvEngine *engine, MrvImage *image, MrvFaceList *faces
     MrvEngine_FreeFaces(engine);
     engine->faceCount = count;
     if (count < 1) return 0;
+    // A copy that cannot be made leaves no faces at all: every feature
+    // indexes faceRects[i] for i < faceCount.
+    auto fail = [engine] {
+        MrvEngine_FreeFaces(engine);
+        engine->faceCount = 0;
+        return LMV_ERR_NO_MEMORY;
+    };
     engine->faceRects = CopyArray(mem, faces->rects, count);
-    if (engine->faceRects == nullptr) return LMV_ERR_NO_MEMORY;
+    if (engine->faceRects == nullptr) return fail();
     // Clipped once, here: every feature may then index its face's samples.
     for (int32_t i = 0; i < count; ++i) ClipRect(engine->faceRects[i], engine->image.width, engine->image.height);
     if (faces->rolls != nullptr) {
         engine->faceRolls = CopyArray(mem, faces->rolls, count);
-        if (engine->faceRolls == nullptr) return LMV_ERR_NO_MEMORY;
+        if (engine->faceRolls == nullptr) return fail();
     }
     if (faces->keyPointSets != nullptr) {
         LmvPointGroup *groups = Mem_AllocArray<LmvPointGroup>(mem, static_cast<uint64_t>(count));
-        if (groups == nullptr) return LMV_ERR_NO_MEMORY;
+        if (groups == nullptr) return fail();
         Mem_Set(groups, 0, static_cast<uint32_t>(sizeof(LmvPointGroup) * static_cast<uint64_t>(count)));
         engine->faceKeyPoints = groups;
         for (int32_t i = 0; i < count; ++i) {
@@ -53,7 +60,7 @@ int32_t MRV_SetInputImage(MrvEngine *engine, MrvImage *image, MrvFaceList *faces
             // A group without points, or with a count below 1, is {null, 0}.
             if (in.points == nullptr || in.count < 1) continue;
             groups[i].points = CopyArray(mem, in.points, in.count);
-            if (groups[i].points == nullptr) return LMV_ERR_NO_MEMORY;
+            if (groups[i].points == nullptr) return fail();
             groups[i].count = in.count;
         }
     }

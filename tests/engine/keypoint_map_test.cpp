@@ -98,6 +98,16 @@ TEST(KeyPointMap, HasKeyPointsComparesTheFirstTwoPoints) {
     EXPECT_EQ(_HasKeyPoints(&four), 1);
     four.group[4].count = 0;  // a single point cannot be compared
     EXPECT_EQ(_HasKeyPoints(&four), 0);
+    // Groups in buffers of their own: group 0 holds one point, so the
+    // second is not read past its buffer (ASan sees the one-point block),
+    // however many points the other groups hold.
+    std::vector<LmvPoint> one(1, LmvPoint{1, 2}), other(12, LmvPoint{9, 9});
+    LmvFaceKeyPoints apart{};
+    apart.group[0] = {one.data(), 1};
+    for (int g = 1; g < 8; ++g) apart.group[g] = {other.data(), 12};
+    EXPECT_EQ(_HasKeyPoints(&apart), 0);
+    apart.group[0].count = 0;
+    EXPECT_EQ(_HasKeyPoints(&apart), 0);
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-// Writes a fuzzer's seeds into a directory: make_seeds [style|model] DIR
+// Writes a fuzzer's seeds into a directory: make_seeds [style|model|process] DIR
 // (style when the harness is not named).
 #include <cstdio>
 #include <cstring>
@@ -6,20 +6,31 @@
 #include <string>
 
 #include "tests/fuzz/model_seeds.h"
+#if TERNAVO_PROCESS_SEEDS
+#include "tests/fuzz/process_fuzz.h"
+#endif
 #include "tests/fuzz/style_seeds.h"
 
 int main(int argc, char **argv) {
     if (argc != 2 && argc != 3) {
-        std::fprintf(stderr, "usage: %s [style|model] output-directory\n", argv[0]);
+        std::fprintf(stderr, "usage: %s [style|model|process] output-directory\n", argv[0]);
         return 2;
     }
     const char *harness = argc == 3 ? argv[1] : "style";
     const std::string dir = argv[argc - 1];
-    if (std::strcmp(harness, "style") != 0 && std::strcmp(harness, "model") != 0) {
+    std::vector<std::pair<std::string, std::vector<uint8_t>>> seeds;
+    if (std::strcmp(harness, "style") == 0) {
+        seeds = ternavo_test::StyleSeeds();
+    } else if (std::strcmp(harness, "model") == 0) {
+        seeds = ternavo_test::ModelSeeds();
+#if TERNAVO_PROCESS_SEEDS
+    } else if (std::strcmp(harness, "process") == 0) {
+        seeds = ternavo_test::ProcessSeeds();
+#endif
+    } else {
         std::fprintf(stderr, "unknown harness %s\n", harness);
         return 2;
     }
-    const auto seeds = std::strcmp(harness, "model") == 0 ? ternavo_test::ModelSeeds() : ternavo_test::StyleSeeds();
     int written = 0;
     for (const auto &[name, bytes] : seeds) {
         std::ofstream file(dir + "/seed-" + name, std::ios::binary);

@@ -10,14 +10,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size);
 namespace {
 
 TEST(ModelFuzzReplay, Seeds) {
-    const auto seeds = ternavo_test::ModelSeeds();
-    EXPECT_GT(seeds.size(), 150u);
-    for (const auto &[name, bytes] : seeds) {
-        SCOPED_TRACE(name);
-        // An exact copy, so ASan sees any read past the end.
-        const std::vector<uint8_t> exact = bytes;
-        EXPECT_EQ(LLVMFuzzerTestOneInput(exact.data(), exact.size()), 0);
-    }
+    EXPECT_GT(ternavo_test::ReplaySeeds(ternavo_test::ModelSeeds(), LLVMFuzzerTestOneInput), 150u);
 }
 
 TEST(ModelFuzzReplay, Regressions) {

@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace ternavo_test {
@@ -25,6 +27,18 @@ inline int ReplayFindings(const char *dir, int (*harness)(const uint8_t *, size_
         ++replayed;
     }
     return replayed;
+}
+
+// Feeds every named seed to `harness` as an exact copy (so ASan sees a read
+// past its end), each expected to return 0; returns how many.
+inline size_t ReplaySeeds(const std::vector<std::pair<std::string, std::vector<uint8_t>>> &seeds,
+                          int (*harness)(const uint8_t *, size_t)) {
+    for (const auto &[name, bytes] : seeds) {
+        SCOPED_TRACE(name);
+        const std::vector<uint8_t> exact = bytes;
+        EXPECT_EQ(harness(exact.data(), exact.size()), 0);
+    }
+    return seeds.size();
 }
 
 }  // namespace ternavo_test

@@ -10,12 +10,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size);
 namespace {
 
 TEST(StyleFuzzReplay, Seeds) {
-    const auto seeds = ternavo_test::StyleSeeds();
-    EXPECT_GT(seeds.size(), 200u);
-    for (const auto &[name, bytes] : seeds) {
-        SCOPED_TRACE(name);
-        EXPECT_EQ(LLVMFuzzerTestOneInput(bytes.data(), bytes.size()), 0);
-    }
+    EXPECT_GT(ternavo_test::ReplaySeeds(ternavo_test::StyleSeeds(), LLVMFuzzerTestOneInput), 200u);
 }
 
 TEST(StyleFuzzReplay, Regressions) {

@@ -206,7 +206,9 @@ TEST(SkinEngine, SetInputImageRejectsFacesItCannotIndex) {
     EXPECT_TRUE(mem.Whole());
 }
 
-TEST(SkinEngine, SetInputImageFailuresAreReleasedByUninit) {
+// A failed copy leaves no faces: the steps index faceRects[i] for every
+// i < faceCount, so a count without its arrays would be read as faces.
+TEST(SkinEngine, SetInputImageFailuresLeaveNoFaces) {
     TestPool mem(1 << 20);
     MrvImage img = HostRecord();
     MrvEngine *e = nullptr;
@@ -218,7 +220,10 @@ TEST(SkinEngine, SetInputImageFailuresAreReleasedByUninit) {
          .setup = [&] { ASSERT_EQ(MRV_Init(mem.get(), 0, &e), 0); }},
         [&] { return MRV_SetInputImage(e, &img, &f.list); },
         [&](const ternavo_test::SweepRun &) {
-            EXPECT_EQ(e->faceCount, 2);
+            EXPECT_EQ(e->faceCount, 0);
+            EXPECT_EQ(e->faceRects, nullptr);
+            EXPECT_EQ(e->faceRolls, nullptr);
+            EXPECT_EQ(e->faceKeyPoints, nullptr);
             MRV_Uninit(e);
         });
 }

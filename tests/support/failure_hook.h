@@ -3,12 +3,24 @@
 
 #include <cstdint>
 
+#include "memory/mem.h"
+
 namespace ternavo_test {
 
 // k >= 1: the k-th Mem_Alloc from now fails; 0 disarms. Resets the count.
 void FailAllocationAt(int64_t k);
 // Mem_Alloc calls since the last FailAllocationAt.
 int64_t AllocationCount();
+
+// Allocations from `pool` asked by any thread but the calling one count as
+// foreign from now on (null stops watching): a host pool belongs to the
+// thread that calls the engine.
+void WatchHostPool(const MemPool *pool);
+int64_t ForeignThreadAllocations();
+
+// Calls `fn` with the pool asked before every allocation from now (null
+// stops): for measuring how full a pool gets.
+void ObserveAllocations(void (*fn)(const MemPool *pool));
 
 // Disarms the hook when it goes out of scope.
 struct FailureScope {

@@ -52,6 +52,13 @@ TestPool::TestPool(uint32_t bytes)
       pool_(Mem_PoolCreate(buffer_, bytes)),
       usable_(bytes >= 16 ? ((bytes & ~7u) - 16u) : 0) {}
 
+TestPool::TestPool(uint32_t bytes, uint8_t fill)
+    : buffer_(static_cast<uint64_t *>(std::malloc(bytes + 8u))), pool_(nullptr),
+      usable_(bytes >= 16 ? ((bytes & ~7u) - 16u) : 0) {
+    std::memset(buffer_, fill, bytes + 8u);
+    pool_ = Mem_PoolCreate(buffer_, bytes);
+}
+
 TestPool::~TestPool() { std::free(buffer_); }
 
 bool TestPool::Whole() const {

@@ -29,6 +29,9 @@ PoolReport InspectPool(const MemPool *pool, uint64_t expectedUsable);
 class TestPool {
 public:
     explicit TestPool(uint32_t bytes);
+    // The buffer filled with `fill` before the pool is laid out over it:
+    // output that changes with the fill read memory it never wrote.
+    TestPool(uint32_t bytes, uint8_t fill);
     TestPool(const TestPool &) = delete;
     TestPool &operator=(const TestPool &) = delete;
     ~TestPool();

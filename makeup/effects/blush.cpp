@@ -1,6 +1,7 @@
 // Blush: one template per call, gray layers or a colour texture, left cheek
 // then right for each layer.
 #include "makeup/effects/blush.h"
+#include "makeup/effects/effect_common.h"
 #include "makeup/region_common.h"
 #include "makeup/regions.h"
 #include "makeup/toolkit/model_validate.h"
@@ -8,6 +9,7 @@
 #include "makeup/toolkit/pmr_image.h"
 #include "makeup/toolkit/pmr_warp.h"
 
+using pmr_effect::Level;
 using pmr_region::At;
 using pmr_region::Clamp;
 using pmr_region::MaskGuard;
@@ -37,7 +39,7 @@ int32_t TemplateFault(const PmrModel *tmpl, bool colour) {
 }  // namespace
 
 int32_t PmrBlush_Opacity(int32_t level) {
-    const int32_t i = Clamp(level, 0, 100);
+    const int32_t i = Level(level);
     if (i <= 50) return i * 128 / 100;
     return (((100 - i) * 6400 / 100) + (i - 50) * 256) / 50;
 }
@@ -173,7 +175,7 @@ int32_t PMR_Blush(PmrEngine *engine, const PmrImage *image, int32_t, int32_t) {
     const PmrBlushSettings &blush = engine->blush;
     int32_t levels[4];
     bool any = false;
-    for (int32_t k = 0; k < 4; ++k) levels[k] = Clamp(blush.intensity[k], 0, 100), any |= levels[k] >= 1;
+    for (int32_t k = 0; k < 4; ++k) levels[k] = Level(blush.intensity[k]), any |= levels[k] >= 1;
     if (!any) return 0;
     // Without cheek points the map would be singular or stale.
     if (engine->geometry.cheeksSet == 0) return PMR_ERR_NO_KEYPOINTS;

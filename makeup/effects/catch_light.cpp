@@ -128,6 +128,6 @@ int32_t PmrLight_Apply(MemPool *pool, PmrImage *image, const PmrIrisMask masks[2
 int32_t PMR_CatchLight(PmrEngine *engine, const PmrImage *image, int32_t, int32_t) {
     return pmr_iris::RunEffect(engine, image, &PmrEngine::catchLight, &PmrCatchLightSettings::shapeModel, [engine](const auto &set, PmrIrisCall &c) {
         return PmrLight_Apply(engine->memHandle, &c.image, c.masks, &engine->iris.transform, &c.model,
-                              2 * PmrEffect_Level(set.intensity));
+                              2 * pmr_effect::Level(set.intensity));
     });
 }

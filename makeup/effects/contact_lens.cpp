@@ -55,7 +55,7 @@ int32_t PmrLens_PixelLuma(int32_t y, int32_t yt, int64_t d2, int64_t r2, int32_t
 
 int32_t PmrLens_Apply(MemPool *pool, PmrImage *image, const PmrIrisMask masks[2], const PmrEyeTransform *t,
                       const PmrModel *texture, int32_t intensity, int32_t actual) {
-    const int32_t s = (PmrEffect_Level(intensity) * 6) / 8;
+    const int32_t s = (pmr_effect::Level(intensity) * 6) / 8;
     if (s < 1) return 0;
     if (!PmrIris_HasMasks(masks)) return LMV_ERR_INVALID_PARAM;
     if (PmrIris_TemplateEmpty(texture) || texture->width < 1 || texture->height < 1) return PMR_ERR_NO_MODEL;

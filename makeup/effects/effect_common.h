@@ -1,4 +1,4 @@
-// Pieces the eye effects share: levels as they are used, the apex of two
+// Pieces the makeup effects share: levels as they are used, the apex of two
 // points, row mirrors, the eye cut and the placement guard that keeps a
 // degenerate or off-picture placement from asking for a mask.
 #ifndef TERNAVO_MAKEUP_EFFECTS_EFFECT_COMMON_H

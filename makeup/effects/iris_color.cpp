@@ -174,7 +174,7 @@ PmrToneValues PmrIrisColor_ToneValues(const int32_t *hist, int32_t mean) {
 }
 
 int32_t PmrIrisColor_Alpha(int32_t meanLuma, int32_t intensity) {
-    return std::min(180, ((meanLuma / 2 + 128) * PmrEffect_Level(intensity)) / 100);
+    return std::min(180, ((meanLuma / 2 + 128) * pmr_effect::Level(intensity)) / 100);
 }
 
 int32_t PmrIrisColor_ToneCurve(MemPool *pool, PmrImage *image, const PmrIrisMask *mask, const PmrEyeTransform *t) {
@@ -214,7 +214,7 @@ int32_t PmrIrisColor_ToneCurve(MemPool *pool, PmrImage *image, const PmrIrisMask
 
 int32_t PmrIrisColor_Apply(MemPool *pool, PmrImage *image, const PmrIrisMask masks[2], const PmrEyeTransform *t,
                            const PmrModel *texture, PmrColor colour, int32_t intensity) {
-    intensity = PmrEffect_Level(intensity);
+    intensity = pmr_effect::Level(intensity);
     if (intensity < 1) return 0;
     if (!PmrIris_HasMasks(masks)) return LMV_ERR_INVALID_PARAM;
     if (PmrIris_TemplateEmpty(texture) || texture->width < 1 || texture->height < 1) return PMR_ERR_NO_MODEL;

@@ -42,7 +42,7 @@ PmrImage PmrIris_TemplateImage(const PmrModel *model, uint32_t format) {
 int32_t PmrIris_BeginEffect(PmrEngine *engine, const PmrImage *image, int32_t level, const PmrModel *slot,
                             PmrIrisCall *out) {
     if (!engine || !image) return LMV_ERR_INVALID_PARAM;
-    if (PmrEffect_Level(level) < 1) return 0;
+    if (pmr_effect::Level(level) < 1) return 0;
     *out = PmrIrisCall{};
     const int32_t rc = PmrIris_GetMasks(engine, &out->masks[0], &out->masks[1]);
     if (rc != 0) return rc;

@@ -5,12 +5,10 @@
 
 #include <stdint.h>
 
+#include "makeup/effects/effect_common.h"
 #include "makeup/pmr_engine.h"
 #include "makeup/regions.h"
 #include "makeup/toolkit/pmr_plane.h"
-
-// Effect levels are clamped to 0..100 where they enter.
-inline int32_t PmrEffect_Level(int32_t level) { return level < 0 ? 0 : level > 100 ? 100 : level; }
 
 enum {
     PMR_ERR_EMPTY_LIGHT_SHAPE = -1409,

@@ -3,6 +3,7 @@
 // light around neutral gray.
 #include <string.h>
 
+#include "makeup/effects/effect_common.h"
 #include "makeup/effects/lips.h"
 #include "makeup/region_common.h"
 #include "makeup/regions.h"
@@ -162,7 +163,7 @@ int32_t PmrTattoo_Apply(MemPool *pool, PmrImage *image, const LmvPoint anchors[6
 int32_t PMR_LipTattoos(PmrEngine *engine, const PmrImage *image, int32_t, int32_t) {
     if (engine == nullptr || image == nullptr) return LMV_ERR_INVALID_PARAM;
     if (engine->geometry.lipMode == 0) return PMR_ERR_NO_KEYPOINTS;
-    const int32_t level = pmr_region::Clamp(engine->lip.tattooIntensity, 0, 100);
+    const int32_t level = pmr_effect::Level(engine->lip.tattooIntensity);
     if (level < 1) return 0;
     PmrImage work;
     PmrImg_ResolveFormat(&work, image);

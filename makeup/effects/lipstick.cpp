@@ -1,11 +1,12 @@
 // The lipstick: a white gloss highlight, then the lipstick colour through the
 // face's lip mask, in place. The cached lip mask is left clipped to the image.
+#include "makeup/effects/effect_common.h"
 #include "makeup/effects/lips.h"
 #include "makeup/region_common.h"
 #include "makeup/regions.h"
 #include "makeup/toolkit/pmr_blend.h"
 
-using pmr_region::Clamp;
+using pmr_effect::Level;
 
 void PmrLip_ClipMask(PmrEngine *engine, int32_t width, int32_t height) {
     LmvMask &m = engine->lipMask;
@@ -51,9 +52,9 @@ int32_t PMR_LipStick(PmrEngine *engine, const PmrImage *image, int32_t, int32_t)
     if (engine == nullptr || image == nullptr) return LMV_ERR_INVALID_PARAM;
     if (engine->geometry.lipMode == 0) return PMR_ERR_NO_KEYPOINTS;
     const PmrLipSettings &lip = engine->lip;
-    const int32_t colourLevel = Clamp(lip.lipStickIntensity, 0, 100);
-    const int32_t glossLevel = Clamp(lip.glossIntensity, 0, 100);
-    if (colourLevel < 1 && glossLevel < 1 && Clamp(lip.smoothIntensity, 0, 100) < 1) return 0;
+    const int32_t colourLevel = Level(lip.lipStickIntensity);
+    const int32_t glossLevel = Level(lip.glossIntensity);
+    if (colourLevel < 1 && glossLevel < 1 && Level(lip.smoothIntensity) < 1) return 0;
     PmrImage work;
     PmrImg_ResolveFormat(&work, image);
     int32_t status = PMR_GetLipMask(engine, nullptr);

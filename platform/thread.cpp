@@ -87,3 +87,24 @@ void Os_SleepMs(int32_t ms) {
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
+
+void Os_Pause(void) {
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#elif defined(__aarch64__)
+    asm volatile("yield" ::: "memory");
+#endif
+}
+
+namespace {
+
+// Covers a worker's hand-back between the two runs of one batch and the
+// short jobs of a post, so those hand-overs never sleep in the kernel; short
+// enough that a spinner holds no core for long on a loaded machine.
+std::atomic<int32_t> g_spinMicros{50};
+
+}  // namespace
+
+int32_t Os_SetSpinMicros(int32_t us) { return g_spinMicros.exchange(us < 0 ? 0 : us, std::memory_order_relaxed); }
+
+int32_t Os_SpinMicros(void) { return g_spinMicros.load(std::memory_order_relaxed); }

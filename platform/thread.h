@@ -25,6 +25,13 @@ int32_t Os_ThreadClose(MemPool *mem, OsThread *thread);
 void Os_Yield(void);
 /* Sleeps `ms` milliseconds; 0 yields. */
 void Os_SleepMs(int32_t ms);
+/* The processor's spin-wait hint (x86 pause, arm64 yield). */
+void Os_Pause(void);
+/* How long a wait without time-out busy-polls before it blocks, in
+ * microseconds (0: block at once; negative values count as 0). Process-wide;
+ * returns the previous budget. */
+int32_t Os_SetSpinMicros(int32_t us);
+int32_t Os_SpinMicros(void);
 
 #ifdef __cplusplus
 }

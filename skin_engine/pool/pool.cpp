@@ -1,6 +1,16 @@
 // Worker pool: four threads that claim jobs one at a time from a shared index.
+//
+// Hand-overs go through auto-reset events only (each worker's `wake`, the
+// caller's `done`), and an event blocks on its own mutex and condition
+// variable with the flag checked under that mutex, so no set is ever lost
+// (platform/event.cpp). Each post sets every `wake` once and the last worker
+// to finish sets `done` once, and the caller takes that `done` before it
+// posts again: no event is ever set twice before it is taken. Spinning is
+// only the events' fast path in front of the blocking wait: a worker that
+// has just finished polls its `wake` briefly, as the caller polls `done`.
 #include "skin_engine/pool/pool.h"
 
+#include <atomic>
 #include <new>
 
 namespace {
@@ -68,6 +78,12 @@ int32_t MrvPool_Start(MrvPool *pool, MemPool *mem) {
     pool->lock = MrvOs_CreateEvent(mem, 0);
     if (pool->lock == nullptr) return -1;
     MrvOs_SetEvent(pool->lock);  // the lock starts free
+    pool->done = MrvOs_CreateEvent(mem, 0);
+    if (pool->done == nullptr) {
+        MrvOs_CloseHandle(mem, pool->lock);
+        pool->lock = nullptr;
+        return -1;
+    }
     pool->count = n;
     pool->slots = Mem_AllocArray<MrvPoolSlot>(mem, static_cast<uint64_t>(n));
     if (pool->slots == nullptr) return LMV_ERR_NO_MEMORY;
@@ -85,13 +101,16 @@ int32_t MrvPool_Start(MrvPool *pool, MemPool *mem) {
         slot.state.store(MRV_POOL_QUIT, std::memory_order_release);
         slot.nextJob = &pool->nextJob;
         slot.lock = pool->lock;
+        slot.pool = pool;
         slot.thread = MrvOs_CreateThread(mem, MrvPool_WorkerMain, &slot);
         failed = slot.thread == nullptr;
     }
     if (failed) {
         TearDown(pool, false);
         MrvOs_CloseHandle(mem, pool->lock);
+        MrvOs_CloseHandle(mem, pool->done);
         pool->lock = nullptr;
+        pool->done = nullptr;
         return -1;
     }
     for (int32_t i = 0; i < n; ++i) {
@@ -105,7 +124,9 @@ void MrvPool_Stop(MrvPool *pool) {
     if (pool == nullptr) return;
     if (pool->slots != nullptr) TearDown(pool, true);
     if (pool->lock != nullptr) MrvOs_CloseHandle(pool->mem, pool->lock);
+    if (pool->done != nullptr) MrvOs_CloseHandle(pool->mem, pool->done);
     pool->lock = nullptr;
+    pool->done = nullptr;
 }
 
 int32_t MrvPool_PostJobs(MrvPool *pool, const MrvJobFn *table, int32_t stride, void **args, int32_t count) {
@@ -113,6 +134,7 @@ int32_t MrvPool_PostJobs(MrvPool *pool, const MrvJobFn *table, int32_t stride, v
     if (pool->slots == nullptr) return LMV_ERR_NO_MEMORY;
     // Every worker is idle, so nobody holds the lock or reads the index now.
     pool->nextJob = 0;
+    std::atomic_ref<int32_t>(pool->busy).store(pool->count, std::memory_order_relaxed);  // published by the sets
     for (int32_t i = 0; i < pool->count; ++i) {
         MrvPoolSlot &slot = pool->slots[i];
         slot.table = table;
@@ -123,7 +145,8 @@ int32_t MrvPool_PostJobs(MrvPool *pool, const MrvJobFn *table, int32_t stride, v
         slot.state.store(MRV_POOL_POSTED, std::memory_order_release);
         MrvOs_SetEvent(slot.wake);
     }
-    for (int32_t i = 0; i < pool->count; ++i) WaitForBit(pool->slots[i], MRV_POOL_IDLE);
+    // Set once, by the last worker to go idle: every slot is IDLE after this.
+    MrvOs_WaitEvent(pool->done, OS_WAIT_FOREVER);
     return 0;
 }
 
@@ -144,6 +167,21 @@ int32_t MrvPool_RunTasks(MrvPool *pool, MrvJobFn job, void **args, int32_t count
     return MrvPool_Run(pool, job, args, count);
 }
 
+// Takes the next job of the post under the pool's lock: false when none is left.
+static bool ClaimJob(MrvPoolSlot *slot, MrvJobFn *job, void **jobArg) {
+    bool claimed = false;
+    MrvOs_WaitEvent(slot->lock, OS_WAIT_FOREVER);
+    const int32_t i = *slot->nextJob;
+    if (i < slot->jobCount) {
+        *job = slot->table[static_cast<ptrdiff_t>(slot->stride) * i];
+        *jobArg = slot->args != nullptr ? slot->args[i] : nullptr;
+        *slot->nextJob = i + 1;
+        claimed = true;
+    }
+    MrvOs_SetEvent(slot->lock);
+    return claimed;
+}
+
 void MrvPool_WorkerMain(void *arg) {
     MrvPoolSlot *slot = static_cast<MrvPoolSlot *>(arg);
     slot->state.store(MRV_POOL_STARTED, std::memory_order_release);
@@ -153,24 +191,19 @@ void MrvPool_WorkerMain(void *arg) {
             slot->state.store(MRV_POOL_EXITED, std::memory_order_release);
             return;
         }
-        bool claimed = false;
+        // Claims until the post is exhausted; a null job is skipped.
         MrvJobFn job = nullptr;
         void *jobArg = nullptr;
-        MrvOs_WaitEvent(slot->lock, OS_WAIT_FOREVER);
-        const int32_t i = *slot->nextJob;
-        if (i < slot->jobCount) {
-            job = slot->table[static_cast<ptrdiff_t>(slot->stride) * i];
-            jobArg = slot->args != nullptr ? slot->args[i] : nullptr;
-            *slot->nextJob = i + 1;
-            claimed = true;
-        }
-        MrvOs_SetEvent(slot->lock);
-        if (claimed) {
-            // A null job is skipped; the worker keeps claiming.
+        while (ClaimJob(slot, &job, &jobArg)) {
             if (job != nullptr) job(jobArg);
-            MrvOs_SetEvent(slot->wake);
-            continue;
         }
         slot->state.store(MRV_POOL_IDLE, std::memory_order_release);
+        // After the decrement the caller may post again, but it first waits
+        // for `done`, which only the last worker sets: nothing of the slot
+        // is read here any more.
+        MrvPool *pool = slot->pool;
+        if (std::atomic_ref<int32_t>(pool->busy).fetch_sub(1, std::memory_order_acq_rel) == 1) {
+            MrvOs_SetEvent(pool->done);
+        }
     }
 }

@@ -1,6 +1,6 @@
 // The skin engine's pool of four worker threads. The caller posts one job
-// function over N arguments and waits (yielding) until every worker is idle
-// again; it never runs a job itself.
+// function over N arguments and waits until every worker is idle again; it
+// never runs a job itself.
 #ifndef TERNAVO_SKIN_ENGINE_POOL_POOL_H
 #define TERNAVO_SKIN_ENGINE_POOL_POOL_H
 
@@ -23,6 +23,8 @@ enum MrvPoolState : uint32_t {
 
 typedef void (*MrvJobFn)(void *arg);
 
+struct MrvPool;
+
 /* One per worker. `state` is shared with the controlling thread: release
  * stores and acquire loads publish the job fields and the jobs' results. */
 struct MrvPoolSlot {
@@ -35,6 +37,7 @@ struct MrvPoolSlot {
     int32_t *nextJob; /* the pool's, guarded by `lock` */
     OsEvent *lock;
     OsThread *thread;
+    MrvPool *pool; /* the owner, for its `busy` count and `done` event */
 };
 
 struct MrvPool {
@@ -43,13 +46,21 @@ struct MrvPool {
     int32_t nextJob;
     MemPool *mem;
     OsEvent *lock; /* auto-reset, signalled while free */
+    /* The caller's wait for a post: `busy` counts the workers not yet idle
+     * again (atomic, through std::atomic_ref); the one that brings it to 0
+     * sets `done` (auto-reset), which the caller takes once per post. */
+    int32_t busy;
+    OsEvent *done;
 };
 
 static_assert(offsetof(MrvPool, slots) == 0 && offsetof(MrvPool, count) == 8 &&
                   offsetof(MrvPool, nextJob) == 12 && offsetof(MrvPool, mem) == 16 &&
-                  offsetof(MrvPool, lock) == 24 && sizeof(MrvPool) == 32,
+                  offsetof(MrvPool, lock) == 24 && offsetof(MrvPool, busy) == 32 &&
+                  offsetof(MrvPool, done) == 40 && sizeof(MrvPool) == 48,
               "MrvPool layout");
-static_assert(offsetof(MrvPoolSlot, wake) == 8 && offsetof(MrvPoolSlot, thread) == 64, "MrvPoolSlot layout");
+static_assert(offsetof(MrvPoolSlot, wake) == 8 && offsetof(MrvPoolSlot, thread) == 64 &&
+                  offsetof(MrvPoolSlot, pool) == 72,
+              "MrvPoolSlot layout");
 
 /* 4 on every machine: results never depend on the number of cores. */
 int32_t MrvPool_WorkerCount(void);
@@ -63,7 +74,9 @@ void MrvPool_Destroy(MrvPool *pool);
 int32_t MrvPool_Start(MrvPool *pool, MemPool *mem);
 void MrvPool_Stop(MrvPool *pool);
 /* Runs table[stride*i](args[i]) for i < count on the workers and returns once
- * every job has run: 0; -2 null pool; -201 a pool without workers. */
+ * every job has run: 0; -2 null pool; -201 a pool without workers. The
+ * caller waits on the pool's `done` event (spinning briefly first, see
+ * Os_SpinMicros), not by polling. */
 int32_t MrvPool_PostJobs(MrvPool *pool, const MrvJobFn *table, int32_t stride, void **args, int32_t count);
 /* MrvPool_PostJobs with one function for every job. */
 int32_t MrvPool_Run(MrvPool *pool, MrvJobFn job, void **args, int32_t count);

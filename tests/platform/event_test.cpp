@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "platform/event.h"
+#include "platform/thread.h"
 #include "tests/support/failure_hook.h"
 #include "tests/support/pool_inspector.h"
 
@@ -70,8 +71,9 @@ TEST(Event, ManualResetStaysSetUntilReset) {
 }
 
 // A waiter that has blocked for a while is still released, and a long run
-// of hand-overs back and forth loses no setting: each side waits for the
-// other's event, so one lost wake-up would hang the run.
+// of hand-overs back and forth loses no setting, with the spin in front of
+// the blocking wait cut to nothing, to a microsecond and at its default:
+// each side waits for the other's event, so one lost wake-up would hang.
 TEST(Event, BlockedWaiterAndPingPongHandOvers) {
     OsEvent *ping = Os_EventCreate(nullptr, 0), *pong = Os_EventCreate(nullptr, 0);
     ASSERT_NE(ping, nullptr);
@@ -83,28 +85,46 @@ TEST(Event, BlockedWaiterAndPingPongHandOvers) {
     Os_EventSet(ping);
     sleeper.join();
     EXPECT_EQ(result.load(), 0);
-    constexpr int kRounds = 20000;
-    int seen = 0;  // plain: each hand-over must publish it
-    std::thread other([&] {
+    const int32_t defaultBudget = Os_SpinMicros();
+    for (int32_t budget : {0, 1, defaultBudget}) {
+        Os_SetSpinMicros(budget);
+        constexpr int kRounds = 20000;
+        int seen = 0;  // plain: each hand-over must publish it
+        std::thread other([&] {
+            for (int i = 0; i < kRounds; ++i) {
+                Os_EventWait(ping, -1);
+                ++seen;
+                // Now and then the other side has to block.
+                if (i % 1000 == 0) std::this_thread::sleep_for(std::chrono::microseconds(200));
+                Os_EventSet(pong);
+            }
+        });
         for (int i = 0; i < kRounds; ++i) {
-            Os_EventWait(ping, -1);
-            ++seen;
-            // Now and then the other side has to block.
-            if (i % 1000 == 0) std::this_thread::sleep_for(std::chrono::microseconds(200));
-            Os_EventSet(pong);
+            Os_EventSet(ping);
+            Os_EventWait(pong, -1);
+            ASSERT_EQ(seen, i + 1) << "budget " << budget;
+            if (i % 1000 == 500) std::this_thread::sleep_for(std::chrono::microseconds(200));
         }
-    });
-    for (int i = 0; i < kRounds; ++i) {
-        Os_EventSet(ping);
-        Os_EventWait(pong, -1);
-        ASSERT_EQ(seen, i + 1);
-        if (i % 1000 == 500) std::this_thread::sleep_for(std::chrono::microseconds(200));
+        other.join();
+        EXPECT_EQ(Os_EventWait(ping, 0), -1);
+        EXPECT_EQ(Os_EventWait(pong, 0), -1);
     }
-    other.join();
-    EXPECT_EQ(Os_EventWait(ping, 0), -1);
-    EXPECT_EQ(Os_EventWait(pong, 0), -1);
+    Os_SetSpinMicros(defaultBudget);
     Os_EventClose(nullptr, ping);
     Os_EventClose(nullptr, pong);
+}
+
+// A waiter released by a set may close the event at once, while the setter
+// is still returning from its call.
+TEST(Event, WaiterClosesTheEventRightAfterItsRelease) {
+    for (int round = 0; round < 2000; ++round) {
+        OsEvent *e = Os_EventCreate(nullptr, 0);
+        ASSERT_NE(e, nullptr);
+        std::thread setter([e] { Os_EventSet(e); });
+        ASSERT_EQ(Os_EventWait(e, -1), 0);
+        Os_EventClose(nullptr, e);
+        setter.join();
+    }
 }
 
 TEST(Event, NullHandleAndFailedAllocation) {

@@ -2,11 +2,15 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
 #include <mutex>
 #include <set>
 #include <thread>
 #include <vector>
 
+#include "platform/thread.h"
 #include "skin_engine/pool/pool.h"
 #include "tests/support/failure_hook.h"
 #include "tests/support/failure_sweep.h"
@@ -203,6 +207,64 @@ TEST(Pool, ClaimsInIndexOrderWithAndWithoutGaps) {
     MrvPool_Destroy(pool);
 }
 
+struct StressJob {
+    int value = 0;  // plain: the hand-back of each post must publish it
+};
+
+void BumpJob(void *arg) { ++static_cast<StressJob *>(arg)->value; }
+
+// Many posts back to back and after short sleeps (so the workers and the
+// caller both block now and then), with the spin budget cut to nothing, to a
+// few microseconds and at its default: a lost wake-up would hang the run, so
+// a watchdog ends it with a message instead.
+TEST(Pool, StressPostsWithEverySpinBudget) {
+    struct Watchdog {
+        std::mutex mutex;
+        std::condition_variable cv;
+        bool finished = false;
+        std::thread thread;
+        Watchdog() {
+            thread = std::thread([this] {
+                std::unique_lock<std::mutex> hold(mutex);
+                if (!cv.wait_for(hold, std::chrono::seconds(120), [this] { return finished; })) {
+                    fprintf(stderr, "pool stress hung\n");
+                    std::abort();
+                }
+            });
+        }
+        ~Watchdog() {
+            {
+                std::lock_guard<std::mutex> hold(mutex);
+                finished = true;
+            }
+            cv.notify_one();
+            thread.join();
+        }
+    } watchdog;
+    const int32_t defaultBudget = Os_SpinMicros();
+    const int32_t budgets[] = {0, 1, 5, defaultBudget};
+    TestPool mem(1 << 16);
+    for (int32_t budget : budgets) {
+        Os_SetSpinMicros(budget);
+        MrvPool *pool = nullptr;
+        ASSERT_EQ(MrvPool_Create(mem.get(), &pool), 0);
+        StressJob jobs[6];
+        void *args[6];
+        for (int i = 0; i < 6; ++i) args[i] = &jobs[i];
+        for (int post = 0; post < 3000; ++post) {
+            const int n = post % 7;  // 0 to 6 jobs, fewer and more than the workers
+            for (int i = 0; i < 6; ++i) jobs[i].value = 0;
+            ASSERT_EQ(MrvPool_Run(pool, BumpJob, args, n), 0);
+            for (int i = 0; i < 6; ++i) ASSERT_EQ(jobs[i].value, i < n ? 1 : 0) << "budget " << budget << " post " << post;
+            if (post % 500 == 499) std::this_thread::sleep_for(std::chrono::microseconds(300));
+        }
+        for (int i = 0; i < 4; ++i) EXPECT_EQ(pool->slots[i].state.load(), MRV_POOL_IDLE);
+        MrvPool_Destroy(pool);
+    }
+    Os_SetSpinMicros(defaultBudget);
+    EXPECT_TRUE(mem.Whole());
+}
+
 TEST(Pool, NullJobsAreSkippedAndTheRestStillRun) {
     MrvPool *pool = nullptr;
     ASSERT_EQ(MrvPool_Create(nullptr, &pool), 0);
@@ -237,7 +299,8 @@ TEST(Pool, CreateDestroyWithoutPosting) {
     EXPECT_TRUE(mem.Whole());
 }
 
-// Record, lock, slots, then a wake event and a thread handle per worker.
+// Record, lock, done event, slots, then a wake event and a thread handle per
+// worker.
 TEST(Pool, EveryFailedAllocationOfCreateIsReportedAndUndone) {
     TestPool mem(1 << 16);
     int64_t allocations = 0;
@@ -248,7 +311,7 @@ TEST(Pool, EveryFailedAllocationOfCreateIsReportedAndUndone) {
         allocations = ternavo_test::AllocationCount();
         MrvPool_Destroy(pool);
     }
-    ASSERT_EQ(allocations, 3 + 2 * 4);
+    ASSERT_EQ(allocations, 4 + 2 * 4);
     MrvPool *pool = nullptr;
     ternavo_test::SweepAllocationFailures(
         {.last = allocations, .pool = &mem, .setup = [&] { pool = reinterpret_cast<MrvPool *>(1); }},
@@ -258,7 +321,7 @@ TEST(Pool, EveryFailedAllocationOfCreateIsReportedAndUndone) {
                 EXPECT_EQ(run.result, LMV_ERR_NO_MEMORY);
                 EXPECT_EQ(pool, nullptr);
             } else {
-                EXPECT_EQ(run.result, run.k == 3 ? LMV_ERR_NO_MEMORY : -1);
+                EXPECT_EQ(run.result, run.k == 4 ? LMV_ERR_NO_MEMORY : -1);
                 ASSERT_NE(pool, nullptr);
                 EXPECT_EQ(pool->slots, nullptr);
                 std::atomic<int> total{0};

@@ -5,8 +5,10 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <thread>
 
+#include "platform/thread.h"
 #include "skin_engine/pool/pool.h"
 
 namespace {
@@ -82,4 +84,13 @@ BENCHMARK(BM_PoolWakeToFirstJob)->Arg(5000)->Iterations(100)->Unit(benchmark::kM
 
 }  // namespace
 
-BENCHMARK_MAIN();
+// POOL_BENCH_SPIN_US sets the spin budget of the waits (microseconds), to
+// compare budgets with one binary.
+int main(int argc, char **argv) {
+    if (const char *spin = std::getenv("POOL_BENCH_SPIN_US")) Os_SetSpinMicros(std::atoi(spin));
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -30,7 +30,10 @@ namespace {
 
 constexpr int kPausesPerClockRead = 32;
 
-// Busy-polls the flag until it is seen set or the spin budget is spent.
+// Busy-polls the flag until it is seen set or the spin budget is spent,
+// giving up the time slice between rounds: the thread that will set the
+// flag may be waiting for this very core (a pool of four workers and the
+// caller on four cores), and a spin that kept it would only delay the set.
 void SpinForSignal(const OsEvent *event) {
     const int32_t budget = Os_SpinMicros();
     if (budget <= 0) return;
@@ -41,6 +44,7 @@ void SpinForSignal(const OsEvent *event) {
             Os_Pause();
         }
         if (std::chrono::steady_clock::now() >= until) return;
+        Os_Yield();
     }
 }
 

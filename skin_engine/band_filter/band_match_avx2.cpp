@@ -125,6 +125,33 @@ inline void Consider(BandBest *best, int32_t dx, int32_t dy, int32_t d) {
     if (best != nullptr && d < best->distance) *best = {dx, dy, d};
 }
 
+// Distances of every offset of radius r <= 3 but (0, 0), rows outer, by
+// multiple sums: for each row offset dy one vmpsadbw per half patch and row
+// pair gives the sums at dx = -4 .. 3 at once (window rows start at dx = -4;
+// sums of 8 x 8 samples stay below 2^16).
+template <bool Signed>
+[[gnu::target("avx2")]] inline void SearchDistances(const uint8_t *O, int32_t r, int32_t *out) {
+    __m256i centre[4];
+    for (int32_t k = 0; k < 4; k++) centre[k] = Bias<Signed>(Load2(O - 4 + 32 * k));
+    int32_t n = 0;
+    for (int32_t dy = -r; dy <= r; dy++) {
+        __m256i sums = _mm256_setzero_si256();
+        for (int32_t k = 0; k < 4; k++) {
+            const __m256i a = Bias<Signed>(Load2(O - 4 + (ptrdiff_t)dy * 16 + 32 * k));
+            // Left half: centre bytes 4..7 of the row against a from byte 0;
+            // right half: bytes 8..11 against a from byte 4.
+            sums = _mm256_add_epi16(sums, _mm256_mpsadbw_epu8(a, centre[k], 0x09));
+            sums = _mm256_add_epi16(sums, _mm256_mpsadbw_epu8(a, centre[k], 0x36));
+        }
+        const __m128i both = _mm_add_epi16(_mm256_castsi256_si128(sums), _mm256_extracti128_si256(sums, 1));
+        const __m256i sad = _mm256_cvtepu16_epi32(both);
+        alignas(32) int32_t d[8];  // dx = -4 .. 3
+        _mm256_store_si256(reinterpret_cast<__m256i *>(d), _mm256_srli_epi32(_mm256_mullo_epi32(sad, sad), 6));
+        for (int32_t dx = -r; dx <= r; dx++)
+            if (dx != 0 || dy != 0) out[n++] = d[dx + 4];
+    }
+}
+
 // The candidate list in Band_MatchBlock's order with its distances.
 template <bool Signed>
 [[gnu::target("avx2")]] void Collect(const uint8_t *O, int32_t radius, int32_t steps, List *list) {
@@ -144,7 +171,8 @@ template <bool Signed>
         }
     } else if (radius >= 2) {
         const Offsets &o = kOffsets[radius - 2];
-        Distances<Signed>(c, O, o.v, o.n, list->d + 1);
+        if (radius <= 3) SearchDistances<Signed>(O, radius, list->d + 1);
+        else Distances<Signed>(c, O, o.v, o.n, list->d + 1);
         for (int32_t i = 0; i < o.n; i++) list->off[1 + i] = o.packed[i];
         list->count = 1 + o.n;
         if (track != nullptr)

@@ -1,0 +1,42 @@
+// Row kernel of the affine moving-least-squares map: the source positions
+// of a run of pixels on one row, compiled for the baseline and for AVX2 and
+// picked once per process. Every variant gives the bits of the per-pixel map
+// (PmrDeform_MlsPoint): the same IEEE operations in the same order, four
+// pixels to a register.
+#ifndef TERNAVO_MAKEUP_TOOLKIT_DEFORM_KERNELS_H
+#define TERNAVO_MAKEUP_TOOLKIT_DEFORM_KERNELS_H
+
+#include <stdint.h>
+
+#include "makeup/toolkit/pmr_deform.h"
+
+namespace pmr_deform {
+
+// Positions of (x0 + i, y), i < count, under the affine map from `c` to `r`
+// (n points) into outX[i], outY[i]; `lanes` holds 4n doubles of scratch.
+// Only where MlsAffineRowFits.
+using MlsAffineRowFn = void (*)(const LmvPoint *c, const LmvPoint *r, int32_t n, int64_t x0, int64_t y,
+                                int32_t count, PmrMlsWork *work, double *lanes, double *outX, double *outY);
+
+struct Kernels {
+    MlsAffineRowFn mlsAffineRow;
+};
+
+void MlsAffineRowBase(const LmvPoint *c, const LmvPoint *r, int32_t n, int64_t x0, int64_t y, int32_t count,
+                      PmrMlsWork *work, double *lanes, double *outX, double *outY);
+void MlsAffineRowAvx2(const LmvPoint *c, const LmvPoint *r, int32_t n, int64_t x0, int64_t y, int32_t count,
+                      PmrMlsWork *work, double *lanes, double *outX, double *outY);
+
+// The table using only `features` (kCpu bits of core/cpu.h), and the one
+// this process runs.
+Kernels KernelsFor(uint32_t features);
+const Kernels &Active();
+
+// The fast kernels take each squared distance as a double sum of squares,
+// exact while every offset from a point to the box [x0, x0 + w) x [y0, y0 + h)
+// stays within 2^25.
+bool MlsAffineRowFits(const LmvPoint *c, int32_t n, int64_t x0, int64_t y0, int64_t w, int64_t h);
+
+}  // namespace pmr_deform
+
+#endif

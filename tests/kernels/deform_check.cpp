@@ -1,0 +1,68 @@
+// The affine moving-least-squares row, every variant, against the per-pixel
+// map: random points near the row, points on the row's own pixels (zero
+// distances), coincident and collinear points (singular moments), and points
+// near the limit of exact squares.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <random>
+#include <vector>
+
+#include "makeup/toolkit/deform_kernels.h"
+#include "tests/kernels/kernel_check.h"
+
+namespace {
+
+std::vector<uint8_t> RunMlsAffineRow(uint32_t features, const kernel_check::Shape &s, kernel_check::Call &call) {
+    const pmr_deform::MlsAffineRowFn row = pmr_deform::KernelsFor(features).mlsAffineRow;
+    std::mt19937 rng(s.seed);
+    const int32_t n = 1 + static_cast<int32_t>(s.seed % 9), count = s.width;
+    const int64_t x0 = static_cast<int64_t>(rng() % 2001) - 1000, y = static_cast<int64_t>(rng() % 2001) - 1000;
+    auto near = [&](int32_t reach) { return static_cast<int32_t>(static_cast<int64_t>(rng() % (2 * reach + 1)) - reach); };
+    std::vector<LmvPoint> c(static_cast<size_t>(n)), r(static_cast<size_t>(n));
+    for (int32_t k = 0; k < n; ++k) {
+        switch (s.fill) {
+            case kernel_check::Fill::kRandom:  // scattered around the row
+                c[k] = {static_cast<int32_t>(x0) + near(300), static_cast<int32_t>(y) + near(300)};
+                break;
+            case kernel_check::Fill::kZero:  // all on one line through the row, some on its pixels
+                c[k] = {static_cast<int32_t>(x0) + near(count + 2), static_cast<int32_t>(y)};
+                break;
+            case kernel_check::Fill::kFull:  // far out, squares near 2^51
+                c[k] = {static_cast<int32_t>(x0) + ((k & 1) ? 1 : -1) * ((1 << 25) - 300 - near(10)),
+                        static_cast<int32_t>(y) + near(1 << 24)};
+                break;
+            case kernel_check::Fill::kNear255:  // coincident pairs and one point on the row
+                c[k] = k == 0 ? LmvPoint{static_cast<int32_t>(x0) + near(2), static_cast<int32_t>(y)}
+                              : c[static_cast<size_t>(k / 2)];
+                break;
+        }
+        r[k] = {c[k].x + near(40), c[k].y + near(40)};
+    }
+    std::vector<double> xs(static_cast<size_t>(count) + 1, -7.0), ys(xs), w(3 * static_cast<size_t>(n)),
+        lanes(4 * static_cast<size_t>(n));
+    PmrMlsWork work{w.data(), w.data() + n};
+    call([&] { row(c.data(), r.data(), n, x0, y, count, &work, lanes.data(), xs.data(), ys.data()); });
+    std::vector<uint8_t> out(2 * xs.size() * sizeof(double));
+    std::memcpy(out.data(), xs.data(), xs.size() * sizeof(double));
+    std::memcpy(out.data() + xs.size() * sizeof(double), ys.data(), ys.size() * sizeof(double));
+    return out;
+}
+
+const void *PickMlsAffineRow(uint32_t f) { return (const void *)pmr_deform::KernelsFor(f).mlsAffineRow; }
+
+KERNEL_CHECK_ENTRY(deform, mls_affine_row, RunMlsAffineRow, PickMlsAffineRow);
+
+TEST(PmrDeformFast, RowsFitWhileOffsetsStayWithinTwoToThe25) {
+    const LmvPoint p[2] = {{0, 0}, {100, -50}};
+    // Offsets of exactly 2^25 on either side, then one more.
+    EXPECT_TRUE(pmr_deform::MlsAffineRowFits(p, 1, -(1 << 25), 1 << 25, (1 << 25) + 1, 1));
+    EXPECT_FALSE(pmr_deform::MlsAffineRowFits(p, 1, -(1 << 25) - 1, 0, 1, 1));
+    EXPECT_FALSE(pmr_deform::MlsAffineRowFits(p, 1, 0, 0, (1 << 25) + 2, 1));
+    EXPECT_FALSE(pmr_deform::MlsAffineRowFits(p, 2, -(1 << 25), 0, 1, 1));  // the second point 100 further
+    EXPECT_FALSE(pmr_deform::MlsAffineRowFits(p, 2, 0, 0, 0, 1));
+    const LmvPoint far[1] = {{INT32_MAX, INT32_MIN}};
+    EXPECT_FALSE(pmr_deform::MlsAffineRowFits(far, 1, 0, 0, 1, 1));
+}
+
+}  // namespace

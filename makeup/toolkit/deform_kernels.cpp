@@ -1,4 +1,4 @@
-// The plain moving-least-squares row and the choice of the variant.
+// The plain map rows and the choice of the variant.
 #include "makeup/toolkit/deform_kernels.h"
 
 #include "core/cpu.h"
@@ -11,17 +11,22 @@ void MlsAffineRowBase(const LmvPoint *c, const LmvPoint *r, int32_t n, int64_t x
         PmrDeform_MlsPoint(c, r, n, PMR_DEFORM_MLS_AFFINE, x0 + i, y, work, &outX[i], &outY[i]);
 }
 
+void TpsRowBase(const LmvPoint *c, int32_t n, const double *wx, const double *wy, int64_t x0, int64_t y,
+                int32_t count, double *outX, double *outY) {
+    for (int32_t i = 0; i < count; ++i) PmrDeform_TpsPoint(c, n, wx, wy, x0 + i, y, 0, &outX[i], &outY[i]);
+}
+
 Kernels KernelsFor(uint32_t features) {
 #if TERNAVO_X86_KERNELS
-    if (features & kCpuAvx2) return {MlsAffineRowAvx2};
+    if (features & kCpuAvx2) return {MlsAffineRowAvx2, TpsRowAvx2};
 #endif
     (void)features;
-    return {MlsAffineRowBase};
+    return {MlsAffineRowBase, TpsRowBase};
 }
 
 const Kernels &Active() { return Cpu_Table<Kernels, KernelsFor>(); }
 
-bool MlsAffineRowFits(const LmvPoint *c, int32_t n, int64_t x0, int64_t y0, int64_t w, int64_t h) {
+bool RowOffsetsFit(const LmvPoint *c, int32_t n, int64_t x0, int64_t y0, int64_t w, int64_t h) {
     constexpr int64_t kLimit = int64_t{1} << 25;
     auto near = [](int64_t a, int64_t b) { return a - b <= kLimit && b - a <= kLimit; };
     if (w < 1 || h < 1) return false;

@@ -1,8 +1,9 @@
-// The affine moving-least-squares row for AVX2 (x86-64 builds only): four
-// pixels per register through the per-pixel map's operations in its order;
-// the last pixels of a row take the per-pixel map itself.
+// The map rows for AVX2 (x86-64 builds only): four pixels per register
+// through the per-pixel maps' operations in their order; the last pixels of
+// a row take the per-pixel map itself.
 #include <immintrin.h>
 
+#include "core/tables.h"
 #include "makeup/toolkit/deform_kernels.h"
 
 namespace pmr_deform {
@@ -78,6 +79,52 @@ constexpr double kEps = 1e-6;  // as the per-pixel map
         _mm256_storeu_pd(outY + i, _mm256_blendv_pd(_mm256_add_pd(fy, ry), ry, still));
     }
     for (; i < count; ++i) PmrDeform_MlsPoint(c, r, n, PMR_DEFORM_MLS_AFFINE, x0 + i, y, work, &outX[i], &outY[i]);
+}
+
+// U(d^2) of the spline for four squared distances (exact doubles): the
+// table logarithm of min(d^2, 2^31 - 1) in double, rounded to float, times
+// d^2 in float; 0 where d^2 <= 1.
+[[gnu::target("avx2")]] static inline __m256d TpsKernel4(__m256d d2) {
+    const __m128i n = _mm256_cvttpd_epi32(_mm256_min_pd(d2, _mm256_set1_pd(2147483647.0)));
+    const __m128i used = _mm_cmpgt_epi32(n, _mm_set1_epi32(1));
+    // Least e with 2^e >= n: the exponent of n - 1 plus one.
+    const __m256i bits = _mm256_srli_epi64(_mm256_castpd_si256(_mm256_cvtepi32_pd(_mm_sub_epi32(n, _mm_set1_epi32(1)))), 52);
+    const __m128i e = _mm_sub_epi32(
+        _mm256_castsi256_si128(_mm256_permutevar8x32_epi32(bits, _mm256_setr_epi32(0, 2, 4, 6, 0, 2, 4, 6))),
+        _mm_set1_epi32(1022));
+    const __m128i thirteen = _mm_set1_epi32(13), none = _mm_setzero_si128();
+    const __m128i m = _mm_srlv_epi32(_mm_sllv_epi32(n, _mm_max_epi32(_mm_sub_epi32(thirteen, e), none)),
+                                     _mm_max_epi32(_mm_sub_epi32(e, thirteen), none));
+    const __m256d all = _mm256_castsi256_pd(_mm256_set1_epi64x(-1));
+    const __m128i index = _mm_and_si128(_mm_sub_epi32(m, _mm_set1_epi32(4096)), used);
+    const __m256d log = _mm256_add_pd(_mm256_mul_pd(_mm256_cvtepi32_pd(_mm_sub_epi32(e, _mm_set1_epi32(1))),
+                                                    _mm256_set1_pd(0.693147)),
+                                      _mm256_mask_i32gather_pd(_mm256_setzero_pd(), core::kLog, index, all, 8));
+    const __m128 u = _mm_and_ps(_mm_mul_ps(_mm256_cvtpd_ps(log), _mm256_cvtpd_ps(d2)), _mm_castsi128_ps(used));
+    return _mm256_cvtps_pd(u);
+}
+
+[[gnu::target("avx2")]] void TpsRowAvx2(const LmvPoint *c, int32_t n, const double *wx, const double *wy, int64_t x0,
+                                        int64_t y, int32_t count, double *outX, double *outY) {
+    const __m256d yv = _mm256_set1_pd(static_cast<double>(y));
+    const __m256d step = _mm256_set_pd(3.0, 2.0, 1.0, 0.0);
+    const __m256d ax0 = _mm256_set1_pd(wx[n]), ax1 = _mm256_set1_pd(wx[n + 1]), ax2 = _mm256_set1_pd(wx[n + 2]);
+    const __m256d ay0 = _mm256_set1_pd(wy[n]), ay1 = _mm256_set1_pd(wy[n + 1]), ay2 = _mm256_set1_pd(wy[n + 2]);
+    int32_t i = 0;
+    for (; i + 4 <= count; i += 4) {
+        const __m256d xv = _mm256_add_pd(_mm256_set1_pd(static_cast<double>(x0 + i)), step);
+        __m256d fx = _mm256_add_pd(_mm256_add_pd(ax0, _mm256_mul_pd(xv, ax1)), _mm256_mul_pd(yv, ax2));
+        __m256d fy = _mm256_add_pd(_mm256_add_pd(ay0, _mm256_mul_pd(xv, ay1)), _mm256_mul_pd(yv, ay2));
+        for (int32_t k = 0; k < n; ++k) {
+            const __m256d dx = _mm256_sub_pd(xv, _mm256_set1_pd(c[k].x)), dy = _mm256_sub_pd(yv, _mm256_set1_pd(c[k].y));
+            const __m256d u = TpsKernel4(_mm256_add_pd(_mm256_mul_pd(dx, dx), _mm256_mul_pd(dy, dy)));
+            fx = _mm256_add_pd(fx, _mm256_mul_pd(u, _mm256_set1_pd(wx[k])));
+            fy = _mm256_add_pd(fy, _mm256_mul_pd(u, _mm256_set1_pd(wy[k])));
+        }
+        _mm256_storeu_pd(outX + i, fx);
+        _mm256_storeu_pd(outY + i, fy);
+    }
+    for (; i < count; ++i) PmrDeform_TpsPoint(c, n, wx, wy, x0 + i, y, 0, &outX[i], &outY[i]);
 }
 
 }  // namespace pmr_deform

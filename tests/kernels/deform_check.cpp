@@ -53,16 +53,50 @@ const void *PickMlsAffineRow(uint32_t f) { return (const void *)pmr_deform::Kern
 
 KERNEL_CHECK_ENTRY(deform, mls_affine_row, RunMlsAffineRow, PickMlsAffineRow);
 
+// The spline row: points scattered, on the row (squared distances 0, 1, 2
+// and every small power of two and its neighbours), and far enough that
+// the squares pass 2^31 and the logarithm's argument is capped.
+std::vector<uint8_t> RunTpsRow(uint32_t features, const kernel_check::Shape &s, kernel_check::Call &call) {
+    const pmr_deform::TpsRowFn row = pmr_deform::KernelsFor(features).tpsRow;
+    std::mt19937 rng(s.seed);
+    const int32_t n = 1 + static_cast<int32_t>(s.seed % 8), count = s.width;
+    const int64_t x0 = static_cast<int64_t>(rng() % 2001) - 1000, y = static_cast<int64_t>(rng() % 2001) - 1000;
+    auto near = [&](int32_t reach) { return static_cast<int32_t>(static_cast<int64_t>(rng() % (2 * reach + 1)) - reach); };
+    std::vector<LmvPoint> c(static_cast<size_t>(n));
+    for (int32_t k = 0; k < n; ++k) {
+        const int32_t bx = static_cast<int32_t>(x0), by = static_cast<int32_t>(y);
+        switch (s.fill) {
+            case kernel_check::Fill::kRandom: c[k] = {bx + near(400), by + near(400)}; break;
+            case kernel_check::Fill::kZero: c[k] = {bx + near(count + 2), by + near(1)}; break;
+            case kernel_check::Fill::kFull: c[k] = {bx + ((k & 1) ? 1 : -1) * ((1 << 25) - 300), by + near(1 << 24)}; break;
+            case kernel_check::Fill::kNear255: c[k] = {bx + near(count / 2 + 1), by + (1 << (k % 8)) + near(1)}; break;
+        }
+    }
+    std::vector<double> wx(static_cast<size_t>(n) + 3), wy(wx);
+    std::uniform_real_distribution<double> coef(-3.0, 3.0);
+    for (size_t k = 0; k < wx.size(); ++k) wx[k] = coef(rng), wy[k] = coef(rng);
+    std::vector<double> xs(static_cast<size_t>(count) + 1, -7.0), ys(xs);
+    call([&] { row(c.data(), n, wx.data(), wy.data(), x0, y, count, xs.data(), ys.data()); });
+    std::vector<uint8_t> out(2 * xs.size() * sizeof(double));
+    std::memcpy(out.data(), xs.data(), xs.size() * sizeof(double));
+    std::memcpy(out.data() + xs.size() * sizeof(double), ys.data(), ys.size() * sizeof(double));
+    return out;
+}
+
+const void *PickTpsRow(uint32_t f) { return (const void *)pmr_deform::KernelsFor(f).tpsRow; }
+
+KERNEL_CHECK_ENTRY(deform, tps_row, RunTpsRow, PickTpsRow);
+
 TEST(PmrDeformFast, RowsFitWhileOffsetsStayWithinTwoToThe25) {
     const LmvPoint p[2] = {{0, 0}, {100, -50}};
     // Offsets of exactly 2^25 on either side, then one more.
-    EXPECT_TRUE(pmr_deform::MlsAffineRowFits(p, 1, -(1 << 25), 1 << 25, (1 << 25) + 1, 1));
-    EXPECT_FALSE(pmr_deform::MlsAffineRowFits(p, 1, -(1 << 25) - 1, 0, 1, 1));
-    EXPECT_FALSE(pmr_deform::MlsAffineRowFits(p, 1, 0, 0, (1 << 25) + 2, 1));
-    EXPECT_FALSE(pmr_deform::MlsAffineRowFits(p, 2, -(1 << 25), 0, 1, 1));  // the second point 100 further
-    EXPECT_FALSE(pmr_deform::MlsAffineRowFits(p, 2, 0, 0, 0, 1));
+    EXPECT_TRUE(pmr_deform::RowOffsetsFit(p, 1, -(1 << 25), 1 << 25, (1 << 25) + 1, 1));
+    EXPECT_FALSE(pmr_deform::RowOffsetsFit(p, 1, -(1 << 25) - 1, 0, 1, 1));
+    EXPECT_FALSE(pmr_deform::RowOffsetsFit(p, 1, 0, 0, (1 << 25) + 2, 1));
+    EXPECT_FALSE(pmr_deform::RowOffsetsFit(p, 2, -(1 << 25), 0, 1, 1));  // the second point 100 further
+    EXPECT_FALSE(pmr_deform::RowOffsetsFit(p, 2, 0, 0, 0, 1));
     const LmvPoint far[1] = {{INT32_MAX, INT32_MIN}};
-    EXPECT_FALSE(pmr_deform::MlsAffineRowFits(far, 1, 0, 0, 1, 1));
+    EXPECT_FALSE(pmr_deform::RowOffsetsFit(far, 1, 0, 0, 1, 1));
 }
 
 }  // namespace

@@ -17,11 +17,12 @@ void TpsRowBase(const LmvPoint *c, int32_t n, const double *wx, const double *wy
 }
 
 Kernels KernelsFor(uint32_t features) {
+    Kernels k{MlsAffineRowBase, TpsRowBase};
 #if TERNAVO_X86_KERNELS
-    if (features & kCpuAvx2) return {MlsAffineRowAvx2, TpsRowAvx2};
+    if (features & kCpuAvx2) k = {MlsAffineRowAvx2, TpsRowAvx2};
 #endif
     (void)features;
-    return {MlsAffineRowBase, TpsRowBase};
+    return k;
 }
 
 const Kernels &Active() { return Cpu_Table<Kernels, KernelsFor>(); }

@@ -28,27 +28,50 @@ void PmrRegion_GlossThresholds(const uint32_t hist[256], int64_t n, int32_t leve
     if (*top == *hi) *top = *hi + 1;
 }
 
-void PmrRegion_DropEnclosedDark(LmvMask *mask, const LmvMask *lipMask, int32_t mean) {
+int32_t PmrRegion_DropEnclosedDark(MemPool *mem, LmvMask *mask, const LmvMask *lipMask, int32_t mean) {
     const int32_t w = pmr_region::Width(*mask), h = pmr_region::Height(*mask);
-    if (w < 1 || h < 1) return;
+    if (w < 1 || h < 1) return 0;
     auto px = [&](int32_t x, int32_t y) -> uint8_t & { return mask->data[static_cast<ptrdiff_t>(y) * mask->pitch + x]; };
     memset(&px(0, 0), 0, static_cast<size_t>(w));
     memset(&px(0, h - 1), 0, static_cast<size_t>(w));
     for (int32_t y = 0; y < h; ++y) px(0, y) = px(w - 1, y) = 0;
-    const int32_t dx[4] = {-1, 1, 0, 0}, dy[4] = {0, 0, -1, 1};
-    for (int32_t y = 1; y < h - 1; ++y)
-        for (int32_t x = 1; x < w - 1; ++x) {
-            if (px(x, y) != 1) continue;
-            int32_t walls = 0;
-            for (int32_t k = 0; k < 4; ++k) {
-                // Walks stay inside the rectangle; its border is 0.
-                int32_t cx = x + dx[k], cy = y + dy[k];
-                while (cx >= 0 && cy >= 0 && cx < w && cy < h && px(cx, cy) != 0 && px(cx, cy) < mean)
-                    cx += dx[k], cy += dy[k];
-                if (cx >= 0 && cy >= 0 && cx < w && cy < h && px(cx, cy) == 0) ++walls;
+    if (w > 2 && h > 2) {
+        // A walk from a 1 passes values in (0, mean) and ends at the first
+        // other value (the border is 0, so every walk ends inside); it is a
+        // wall when that value is 0. In raster order the left and up walks
+        // see the pixels already settled, the right and down walks the ones
+        // still as found, so one running answer per direction replaces the
+        // walks: up per column, right per row, down as the next ending row
+        // per column, found again once the rows pass it.
+        int32_t *rows = Mem_AllocArray<int32_t>(mem, 4 * static_cast<uint64_t>(w));
+        if (rows == nullptr) return LMV_ERR_NO_MEMORY;
+        MemGuard<int32_t> rowsGuard(mem, rows);
+        int32_t *upWall = rows, *rightWall = rows + w, *downWall = rows + 2 * w, *downEnd = rows + 3 * w;
+        auto ends = [mean](int32_t v) { return v == 0 || v >= mean; };
+        for (int32_t x = 0; x < w; ++x) upWall[x] = 1, downEnd[x] = 0;
+        for (int32_t y = 1; y < h - 1; ++y) {
+            uint8_t *row = &px(0, y);
+            int32_t wall = 1;
+            for (int32_t x = w - 2; x >= 1; --x) {
+                if (ends(row[x + 1])) wall = row[x + 1] == 0;
+                rightWall[x] = wall;
             }
-            if (walls >= 2) px(x, y) = 0;
+            int32_t leftWall = 1;
+            for (int32_t x = 1; x < w - 1; ++x) {
+                int32_t v = row[x];
+                if (v == 1) {
+                    if (downEnd[x] <= y) {
+                        int32_t r = y + 1;
+                        while (!ends(px(x, r))) ++r;
+                        downEnd[x] = r;
+                        downWall[x] = px(x, r) == 0;
+                    }
+                    if (leftWall + upWall[x] + rightWall[x] + downWall[x] >= 2) row[x] = 0, v = 0;
+                }
+                if (ends(v)) leftWall = upWall[x] = v == 0;
+            }
         }
+    }
     for (int32_t y = 0; y < h; ++y)
         for (int32_t x = 0; x < w; ++x) {
             if (px(x, y) != 1) continue;
@@ -57,6 +80,7 @@ void PmrRegion_DropEnclosedDark(LmvMask *mask, const LmvMask *lipMask, int32_t m
                                 ix < lipMask->right && iy >= lipMask->top && iy < lipMask->bottom;
             px(x, y) = inside ? *At(*lipMask, ix, iy) : 0;
         }
+    return 0;
 }
 
 namespace {
@@ -155,7 +179,7 @@ int32_t Gloss(MemPool *mem, const PmrImage *image, const LmvPoint a[6], const Lm
     const int32_t corners[4][2] = {{0, 0}, {ow - 1, 0}, {0, oh - 1}, {ow - 1, oh - 1}};
     for (const auto &c : corners)
         if (!MarkDark(mem, out, c[0], c[1], mean / 2)) return LMV_ERR_NO_MEMORY;
-    PmrRegion_DropEnclosedDark(out, lip, mean);
+    if (PmrRegion_DropEnclosedDark(mem, out, lip, mean) != 0) return LMV_ERR_NO_MEMORY;
     if (!MarkDark(mem, out, static_cast<int32_t>((int64_t{a[4].x} + a[5].x) / 2 - out->left),
                   static_cast<int32_t>((int64_t{a[4].y} + a[5].y) / 2 - out->top), mean / 2))
         return LMV_ERR_NO_MEMORY;

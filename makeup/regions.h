@@ -56,7 +56,9 @@ int32_t PmrRegion_GlossMask(MemPool *mem, const PmrImage *image, const LmvPoint 
                             int32_t level, const PmrModel *tmpl, LmvMask *out);
 int32_t PmrRegion_GlossTemplateWarp(MemPool *mem, const LmvPoint anchors[6], LmvMask *out, const PmrPlane *tmpl,
                                     const LmvPoint templateAnchors[6]);
-void PmrRegion_DropEnclosedDark(LmvMask *mask, const LmvMask *lipMask, int32_t mean);
+// Turns each 1 that two of its four straight walks over values in (0, mean)
+// take to a 0 into 0, then each remaining 1 into the lip mask's value; -201.
+int32_t PmrRegion_DropEnclosedDark(MemPool *mem, LmvMask *mask, const LmvMask *lipMask, int32_t mean);
 // hi and top of the highlight stretch from a 256-bin histogram of n pixels.
 void PmrRegion_GlossThresholds(const uint32_t hist[256], int64_t n, int32_t level, int32_t *hi, int32_t *top);
 

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "makeup/toolkit/deform_kernels.h"
 #include "makeup/toolkit/pmr_format.h"
 #include "makeup/toolkit/pmr_deform.h"
 #include "makeup/toolkit/pmr_image.h"
@@ -108,7 +109,7 @@ int32_t CreateFilled(MemPool *pool, const PmrImage *src, PmrImage *dst, int64_t 
 
 template <class L>
 int32_t MlsTexels(const PmrImage *src, PmrImage *dst, LmvPoint org, const LmvPoint *srcPts, const LmvPoint *dstPts,
-                  int32_t n, PmrDeformType type, PmrMlsWork *work, uint8_t *done) {
+                  int32_t n, PmrDeformType type, PmrMlsWork *work, uint8_t *done, double *rows) {
     const int64_t dw = dst->width;
     // Control texels are copied as they are.
     for (int32_t i = 0; i < n; ++i) {
@@ -121,12 +122,19 @@ int32_t MlsTexels(const PmrImage *src, PmrImage *dst, LmvPoint org, const LmvPoi
                     src->plane[0] + static_cast<int64_t>(s.y) * src->pitch[0] + static_cast<int64_t>(s.x) * L::kBytes,
                     L::kBytes);
     }
+    // The affine map takes whole rows through the row kernel.
+    const pmr_deform::MlsAffineRowFn rowMap = rows != nullptr ? pmr_deform::Active().mlsAffineRow : nullptr;
     for (int32_t y = 0; y < dst->height; ++y) {
         uint8_t *row = dst->plane[0] + static_cast<int64_t>(y) * dst->pitch[0];
+        if (rowMap != nullptr)
+            rowMap(dstPts, srcPts, n, org.x, int64_t{y} + org.y, dst->width, work, rows + 2 * dw, rows, rows + dw);
         for (int32_t x = 0; x < dst->width; ++x) {
             if (done[y * dw + x] != 0) continue;
             double sx, sy;
-            PmrDeform_MlsPoint(dstPts, srcPts, n, type, int64_t{x} + org.x, int64_t{y} + org.y, work, &sx, &sy);
+            if (rowMap != nullptr)
+                sx = rows[x], sy = rows[dw + x];
+            else
+                PmrDeform_MlsPoint(dstPts, srcPts, n, type, int64_t{x} + org.x, int64_t{y} + org.y, work, &sx, &sy);
             if (SampleRefused<L>(src, sx, sy, row + static_cast<int64_t>(x) * L::kBytes))
                 return LMV_ERR_UNSUPPORTED_FORMAT;
         }
@@ -164,22 +172,7 @@ struct Spline {
     double *wy;
 
     void At(int64_t x, int64_t y, bool affineAsFloat, double *ox, double *oy) const {
-        double ax[3] = {wx[n], wx[n + 1], wx[n + 2]}, ay[3] = {wy[n], wy[n + 1], wy[n + 2]};
-        if (affineAsFloat)
-            for (int k = 0; k < 3; ++k) {
-                ax[k] = static_cast<float>(ax[k]);
-                ay[k] = static_cast<float>(ay[k]);
-            }
-        double fx = ax[0] + x * ax[1] + y * ax[2];
-        double fy = ay[0] + x * ay[1] + y * ay[2];
-        for (int32_t i = 0; i < n; ++i) {
-            const int64_t dx = x - c[i].x, dy = y - c[i].y;
-            const float u = TpsKernel(dx * dx + dy * dy);
-            fx += u * wx[i];
-            fy += u * wy[i];
-        }
-        *ox = fx;
-        *oy = fy;
+        PmrDeform_TpsPoint(c, n, wx, wy, x, y, affineAsFloat ? 1 : 0, ox, oy);
     }
 };
 
@@ -215,12 +208,19 @@ int32_t SolveSpline(MemPool *pool, const LmvPoint *c, const LmvPoint *r, int32_t
 }
 
 template <class L>
-int32_t TpsTexels(const PmrImage *src, PmrImage *dst, LmvPoint org, const Spline &back) {
+int32_t TpsTexels(const PmrImage *src, PmrImage *dst, LmvPoint org, const Spline &back, double *rows) {
+    // Whole rows through the row kernel where it fits.
+    const pmr_deform::TpsRowFn rowMap = rows != nullptr ? pmr_deform::Active().tpsRow : nullptr;
+    const int64_t dw = dst->width;
     for (int32_t y = 0; y < dst->height; ++y) {
         uint8_t *row = dst->plane[0] + static_cast<int64_t>(y) * dst->pitch[0];
+        if (rowMap != nullptr) rowMap(back.c, back.n, back.wx, back.wy, org.x, int64_t{y} + org.y, dst->width, rows, rows + dw);
         for (int32_t x = 0; x < dst->width; ++x) {
             double sx, sy;
-            back.At(int64_t{x} + org.x, int64_t{y} + org.y, false, &sx, &sy);
+            if (rowMap != nullptr)
+                sx = rows[x], sy = rows[dw + x];
+            else
+                back.At(int64_t{x} + org.x, int64_t{y} + org.y, false, &sx, &sy);
             if (SampleRefused<L>(src, sx, sy, row + static_cast<int64_t>(x) * L::kBytes))
                 return LMV_ERR_UNSUPPORTED_FORMAT;
         }
@@ -239,6 +239,26 @@ struct TpsKernelRun {
 int64_t RoundHalfAway(double v) { return static_cast<int64_t>(v < 0 ? v - 0.5 : v + 0.5); }
 
 }  // namespace
+
+void PmrDeform_TpsPoint(const LmvPoint *c, int32_t n, const double *wx, const double *wy, int64_t x, int64_t y,
+                        int32_t affineAsFloat, double *outX, double *outY) {
+    double ax[3] = {wx[n], wx[n + 1], wx[n + 2]}, ay[3] = {wy[n], wy[n + 1], wy[n + 2]};
+    if (affineAsFloat)
+        for (int k = 0; k < 3; ++k) {
+            ax[k] = static_cast<float>(ax[k]);
+            ay[k] = static_cast<float>(ay[k]);
+        }
+    double fx = ax[0] + x * ax[1] + y * ax[2];
+    double fy = ay[0] + x * ay[1] + y * ay[2];
+    for (int32_t i = 0; i < n; ++i) {
+        const int64_t dx = x - c[i].x, dy = y - c[i].y;
+        const float u = TpsKernel(dx * dx + dy * dy);
+        fx += u * wx[i];
+        fy += u * wy[i];
+    }
+    *outX = fx;
+    *outY = fy;
+}
 
 void PmrDeform_MlsPoint(const LmvPoint *c, const LmvPoint *r, int32_t n, PmrDeformType type, int64_t x, int64_t y,
                         PmrMlsWork *work, double *outX, double *outY) {
@@ -356,7 +376,15 @@ int32_t PmrDeform_MovingLeastSquares(MemPool *pool, const PmrImage *src, PmrImag
     if (done == nullptr) return LMV_ERR_NO_MEMORY;
     MemGuard<uint8_t> doneGuard(pool, done);
     std::memset(done, 0, static_cast<size_t>(dst->width) * static_cast<size_t>(dst->height));
-    return ByLayout<MlsKernel>(src->format, src, dst, org, srcPts, dstPts, n, type, &work, done);
+    // Row positions (x, then y) and four lanes per point for the row kernel.
+    double *rows = nullptr;
+    if (type == PMR_DEFORM_MLS_AFFINE &&
+        pmr_deform::RowOffsetsFit(dstPts, n, org.x, org.y, dst->width, dst->height)) {
+        rows = Mem_AllocArray<double>(pool, 2 * static_cast<uint64_t>(dst->width) + 4 * static_cast<uint64_t>(n));
+        if (rows == nullptr) return LMV_ERR_NO_MEMORY;
+    }
+    MemGuard<double> rowsGuard(pool, rows);
+    return ByLayout<MlsKernel>(src->format, src, dst, org, srcPts, dstPts, n, type, &work, done, rows);
 }
 
 int32_t PmrDeform_ThinPlateSpline(MemPool *pool, const PmrImage *src, PmrImage *dst, LmvPoint *origin,
@@ -388,7 +416,13 @@ int32_t PmrDeform_ThinPlateSpline(MemPool *pool, const PmrImage *src, PmrImage *
     Spline back{dstPts, n, coef, coef + m};
     status = SolveSpline(pool, dstPts, srcPts, n, back.wx, back.wy);
     if (status != 0) return status;
-    return ByLayout<TpsKernelRun>(src->format, src, dst, org, back);
+    double *rows = nullptr;
+    if (pmr_deform::RowOffsetsFit(dstPts, n, org.x, org.y, dst->width, dst->height)) {
+        rows = Mem_AllocArray<double>(pool, 2 * static_cast<uint64_t>(dst->width));
+        if (rows == nullptr) return LMV_ERR_NO_MEMORY;
+    }
+    MemGuard<double> rowsGuard(pool, rows);
+    return ByLayout<TpsKernelRun>(src->format, src, dst, org, back, rows);
 }
 
 int32_t PmrDeform_ControlPoints(MemPool *pool, const PmrImage *src, PmrImage *dst, LmvPoint *origin,

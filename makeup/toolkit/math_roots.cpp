@@ -1,4 +1,5 @@
 // Square roots and the table logarithm.
+#include <bit>
 #include <cstring>
 
 #include "makeup/toolkit/pmr_math.h"
@@ -42,7 +43,14 @@ float PmrMath_Sqrt(float x) {
     return static_cast<float>((xd / y + y) * 0.5);
 }
 
-float PmrMath_Log(int32_t n) { return static_cast<float>(core::LogInt(n)); }
+// core::LogInt with the power of two found by one bit scan: the spline
+// kernels take four of these per pixel.
+float PmrMath_Log(int32_t n) {
+    if (n <= 1) return 0.0f;
+    const int32_t e = std::bit_width(static_cast<uint32_t>(n) - 1u);  // least e with 2^e >= n
+    const int32_t m = e <= 13 ? (n << (13 - e)) : (n >> (e - 13));
+    return static_cast<float>((e - 1) * 0.693147 + core::kLog[m - 4096]);
+}
 
 uint32_t PmrMath_Random(uint32_t *state) {
     const uint32_t s1 = *state * 1103515245u + 12345u;

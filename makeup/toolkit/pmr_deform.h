@@ -40,6 +40,11 @@ typedef struct PmrMlsWork {
     double *hat;
 } PmrMlsWork;
 
+// The thin-plate spline through points c with n + 3 coefficient pairs
+// (wx, wy) at (x, y); `affineAsFloat` rounds the affine part to float first.
+void PmrDeform_TpsPoint(const LmvPoint *c, int32_t n, const double *wx, const double *wy, int64_t x, int64_t y,
+                        int32_t affineAsFloat, double *outX, double *outY);
+
 // The moving-least-squares map from `domain` to `range` at (x, y).
 void PmrDeform_MlsPoint(const LmvPoint *domain, const LmvPoint *range, int32_t n, PmrDeformType type, int64_t x,
                         int64_t y, PmrMlsWork *work, double *outX, double *outY);

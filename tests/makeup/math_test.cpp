@@ -95,6 +95,16 @@ TEST(PmrMath, LogarithmFromTheTable) {
     EXPECT_EQ(PmrMath_Log(2), static_cast<float>(0.693147));
     EXPECT_EQ(PmrMath_Log(12288), static_cast<float>(13 * 0.693147 + core::kLog[2048]));
     EXPECT_EQ(PmrMath_Log(2147483647), static_cast<float>(30 * 0.693147 + core::kLog[4095]));
+    // Equal to the shared table logarithm: every n below 2^21, and each
+    // power of two with its neighbours up to the top.
+    for (int32_t n = -2; n < (1 << 21); ++n) ASSERT_EQ(PmrMath_Log(n), static_cast<float>(core::LogInt(n))) << n;
+    for (int32_t e = 21; e <= 31; ++e) {
+        const int64_t p = int64_t{1} << e;
+        for (int64_t n : {p - 1, p, p + 1, p + 4097})
+            if (n <= INT32_MAX) {
+                ASSERT_EQ(PmrMath_Log(static_cast<int32_t>(n)), static_cast<float>(core::LogInt(static_cast<int32_t>(n)))) << n;
+            }
+    }
 }
 
 TEST(PmrMath, RandomFoldsThreeSteps) {

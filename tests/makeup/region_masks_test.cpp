@@ -618,12 +618,69 @@ TEST(GlossMask, DropEnclosedDark) {
     LmvMask m{px.data(), 7, 0, 0, 7, 5};
     std::vector<uint8_t> lp(35, 77);
     LmvMask lip{lp.data(), 7, 0, 0, 7, 5};
-    PmrRegion_DropEnclosedDark(&m, &lip, 60);
+    TestPool pool(1 << 16);
+    ASSERT_EQ(PmrRegion_DropEnclosedDark(pool.get(), &m, &lip, 60), 0);
     EXPECT_EQ(px[0], 0);
     EXPECT_EQ(px[2 * 7 + 2], 0);   // left walk over 50 and right walk over 9 reach the border 0s
     // (4, 2): only its left walk reaches a 0, the one (2, 2) just became.
     EXPECT_EQ(px[2 * 7 + 4], 77);
     EXPECT_EQ(px[1 * 7 + 4], 90);
+    {
+        FailureScope fail(1);
+        EXPECT_EQ(PmrRegion_DropEnclosedDark(pool.get(), &m, &lip, 60), LMV_ERR_NO_MEMORY);
+    }
+    EXPECT_TRUE(pool.Whole());
+}
+
+// The four walks pixel by pixel, in raster order, changes seen as they land.
+void DropEnclosedDarkByWalks(LmvMask *mask, const LmvMask *lipMask, int32_t mean) {
+    const int32_t w = mask->right - mask->left, h = mask->bottom - mask->top;
+    auto px = [&](int32_t x, int32_t y) -> uint8_t & { return mask->data[y * mask->pitch + x]; };
+    for (int32_t x = 0; x < w; ++x) px(x, 0) = px(x, h - 1) = 0;
+    for (int32_t y = 0; y < h; ++y) px(0, y) = px(w - 1, y) = 0;
+    const int32_t dx[4] = {-1, 1, 0, 0}, dy[4] = {0, 0, -1, 1};
+    for (int32_t y = 1; y < h - 1; ++y)
+        for (int32_t x = 1; x < w - 1; ++x) {
+            if (px(x, y) != 1) continue;
+            int32_t walls = 0;
+            for (int32_t k = 0; k < 4; ++k) {
+                int32_t cx = x + dx[k], cy = y + dy[k];
+                while (px(cx, cy) != 0 && px(cx, cy) < mean) cx += dx[k], cy += dy[k];
+                walls += px(cx, cy) == 0;
+            }
+            if (walls >= 2) px(x, y) = 0;
+        }
+    for (int32_t y = 0; y < h; ++y)
+        for (int32_t x = 0; x < w; ++x)
+            if (px(x, y) == 1) px(x, y) = MaskAt(*lipMask, x + mask->left, y + mask->top);
+}
+
+TEST(GlossMask, DropEnclosedDarkAsTheWalksDo) {
+    TestPool pool(1 << 20);
+    // Sizes down to the degenerate, value mixes rich in 1s and short runs,
+    // means at and around the edge values, a lip mask covering part.
+    const struct {
+        int32_t w, h, mean, ones, zeros;  // per 8: chance of a 1, of a 0
+    } cases[] = {{1, 1, 60, 4, 2}, {2, 5, 60, 4, 2}, {3, 3, 60, 6, 1}, {37, 21, 60, 3, 1}, {64, 9, 2, 4, 2},
+                 {33, 40, 1, 4, 2}, {31, 17, 0, 4, 2}, {50, 30, 255, 2, 0}, {29, 33, 256, 5, 2}, {45, 25, 128, 1, 1}};
+    uint32_t seed = 12345;
+    auto next = [&] { return seed = seed * 1664525u + 1013904223u, seed >> 8; };
+    for (const auto &c : cases) {
+        const int32_t pitch = c.w + 3;
+        std::vector<uint8_t> a(static_cast<size_t>(pitch) * c.h), lp(static_cast<size_t>(c.w) * c.h);
+        for (auto &v : a) {
+            const uint32_t r = next() % 8;
+            v = r < uint32_t(c.ones) ? 1 : r < uint32_t(c.ones + c.zeros) ? 0 : static_cast<uint8_t>(next() % 256);
+        }
+        for (auto &v : lp) v = static_cast<uint8_t>(next() % 256);
+        std::vector<uint8_t> b = a;
+        LmvMask ma{a.data(), pitch, 10, 20, 10 + c.w, 20 + c.h}, mb{b.data(), pitch, 10, 20, 10 + c.w, 20 + c.h};
+        const LmvMask lip{lp.data(), c.w, 10 + c.w / 3, 20, 10 + c.w + 5, 20 + c.h - c.h / 4};
+        ASSERT_EQ(PmrRegion_DropEnclosedDark(pool.get(), &ma, &lip, c.mean), 0);
+        DropEnclosedDarkByWalks(&mb, &lip, c.mean);
+        EXPECT_EQ(a, b) << c.w << "x" << c.h << " mean " << c.mean;
+    }
+    EXPECT_TRUE(pool.Whole());
 }
 
 TEST(GlossMask, OddTemplateHeightLeavesTheLastRowOut) {

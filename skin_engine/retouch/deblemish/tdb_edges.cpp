@@ -48,9 +48,11 @@ void TDB_Sobel3x3(const uint8_t *src, int32_t srcPitch, int16_t *gx, int16_t *gy
     uint64_t total = 0;
     uint32_t largest = 0;
     for (int32_t y = 1; y + 1 < h; ++y) {
-        const uint8_t *a = Row(src, srcPitch, y - 1), *b = Row(src, srcPitch, y), *c = Row(src, srcPitch, y + 1);
-        int16_t *ox = Row(gx, gPitch, y), *oy = Row(gy, gPitch, y);
-        uint16_t *om = mag != nullptr ? Row(mag, magPitch, y) : nullptr;
+        // The planes never overlap: restrict lets the row loop vectorise.
+        const uint8_t *__restrict a = Row(src, srcPitch, y - 1), *__restrict b = Row(src, srcPitch, y),
+                                  *__restrict c = Row(src, srcPitch, y + 1);
+        int16_t *__restrict ox = Row(gx, gPitch, y), *__restrict oy = Row(gy, gPitch, y);
+        uint16_t *__restrict om = mag != nullptr ? Row(mag, magPitch, y) : nullptr;
         for (int32_t x = 1; x + 1 < w; ++x) {
             const int32_t vx = 2 * (b[x + 1] - b[x - 1]) + (a[x + 1] - a[x - 1]) + (c[x + 1] - c[x - 1]);
             const int32_t vy = 2 * (c[x] - a[x]) + (c[x - 1] - a[x - 1]) + (c[x + 1] - a[x + 1]);
@@ -137,15 +139,19 @@ int32_t TDB_CannyCore(MemPool *mem, const int16_t *gx, const int16_t *gy, int32_
     const int64_t den = (2 * static_cast<int64_t>(w) - 2) * (h - 1);
     const int64_t tmean = static_cast<int64_t>(3 * sum) / (den > 0 ? den : 1);
     for (int32_t y = 2; y <= h - 3; ++y) {
-        const int16_t *rx = Row(gx, gPitch, y), *ry = Row(gy, gPitch, y);
-        const uint8_t *sk = Row(skin, skinPitch, y);
-        uint8_t *tx = Row(texture, texturePitch, y);
-        for (int32_t x = 0; x < w; ++x) {
-            next[x] = Abs(rx[x]) + Abs(ry[x]);
-            tx[x] = (next[x] > tmean && sk[x] == 255) ? 0 : 255;
+        {
+            const int16_t *__restrict rx = Row(gx, gPitch, y), *__restrict ry = Row(gy, gPitch, y);
+            const uint8_t *__restrict sk = Row(skin, skinPitch, y);
+            uint8_t *__restrict tx = Row(texture, texturePitch, y);
+            int32_t *__restrict nx = next;
+            for (int32_t x = 0; x < w; ++x) {
+                const int32_t m = Abs(rx[x]) + Abs(ry[x]);
+                nx[x] = m;
+                tx[x] = (m > tmean && sk[x] == 255) ? 0 : 255;
+            }
         }
-        uint8_t *er = Row(edges, edgePitch, y - 1);
-        const uint8_t *e2 = Row(edges, edgePitch, y - 2);
+        uint8_t *__restrict er = Row(edges, edgePitch, y - 1);
+        const uint8_t *__restrict e2 = Row(edges, edgePitch, y - 2);
         er[0] = er[w - 1] = 1;
         if (!stack.Reserve(w)) return LMV_ERR_NO_MEMORY;
         const int16_t *px = Row(gx, gPitch, y - 1), *py = Row(gy, gPitch, y - 1);

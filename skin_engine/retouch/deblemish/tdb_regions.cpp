@@ -213,18 +213,34 @@ int32_t TDB_GrowSpots(MemPool *mem, uint8_t *plane, int32_t pitch, int32_t w, in
 
 int32_t TDB_DilateValue(MemPool *mem, uint8_t *plane, int32_t pitch, int32_t w, int32_t h, int32_t, int32_t,
                         uint8_t value) {
-    const uint64_t bytes = static_cast<uint64_t>(pitch) * static_cast<uint64_t>(h);
-    uint8_t *tmp = Mem_AllocArray<uint8_t>(mem, bytes);
-    if (tmp == nullptr) return LMV_ERR_NO_MEMORY;
-    Mem_Set(tmp, 255, static_cast<uint32_t>(bytes));
-    for (int32_t y = 1; y + 1 < h; ++y)
-        for (int32_t x = 1; x + 1 < w; ++x) {
-            if (*At(plane, pitch, x, y) != value) continue;
-            for (int32_t dy = -1; dy <= 1; ++dy)
-                for (int32_t dx = -1; dx <= 1; ++dx) *At(tmp, pitch, x + dx, y + dy) = value;
-        }
-    for (int32_t y = 0; y < h; ++y) Mem_Copy(At(plane, pitch, 0, y), At(tmp, pitch, 0, y), static_cast<uint32_t>(w));
-    Mem_Free(mem, tmp);
+    if (w < 1 || h < 1) return 0;
+    // Per row, whether an inner pixel at or beside x holds the value, taken
+    // from the row before it is written: three such rows give each output.
+    uint8_t *rows = Mem_AllocArray<uint8_t>(mem, 4 * static_cast<uint64_t>(w));
+    if (rows == nullptr) return LMV_ERR_NO_MEMORY;
+    MemGuard<uint8_t> rowsGuard(mem, rows);
+    uint8_t *above = rows, *current = rows + w, *below = rows + 2 * w, *is = rows + 3 * w;
+    auto spread = [&](int32_t y, uint8_t *out) {
+        Mem_Set(out, 0, static_cast<uint32_t>(w));
+        if (y < 1 || y + 1 >= h || w < 3) return;
+        const uint8_t *row = At(plane, pitch, 0, y);
+        is[0] = is[w - 1] = 0;
+        for (int32_t x = 1; x + 1 < w; ++x) is[x] = row[x] == value;
+        for (int32_t x = 1; x + 1 < w; ++x) out[x] = is[x - 1] | is[x] | is[x + 1];
+        out[0] = is[1];
+        out[w - 1] = is[w - 2];
+    };
+    spread(0, above);
+    spread(0, current);
+    for (int32_t y = 0; y < h; ++y) {
+        spread(y + 1, below);
+        uint8_t *row = At(plane, pitch, 0, y);
+        for (int32_t x = 0; x < w; ++x) row[x] = (above[x] | current[x] | below[x]) != 0 ? value : 255;
+        uint8_t *old = above;
+        above = current;
+        current = below;
+        below = old;
+    }
     return 0;
 }
 

@@ -5,6 +5,7 @@
 
 #include "skin_engine/image/image.h"
 #include "skin_engine/retouch/deblemish/tdb.h"
+#include "tests/support/failure_hook.h"
 #include "tests/support/mrv_images.h"
 #include "tests/support/pool_inspector.h"
 
@@ -307,6 +308,50 @@ TEST(DeblemishHeal, B2PatchChoice) {
         EXPECT_TRUE(b.BoxIs255());
         EXPECT_TRUE(b.pool.Whole());
     }
+}
+
+}  // namespace
+
+namespace {
+
+// Each inner pixel holding the value paints its 3 x 3 into a 255 copy.
+std::vector<uint8_t> DilateByStamps(const std::vector<uint8_t> &plane, int32_t pitch, int32_t w, int32_t h,
+                                    uint8_t value) {
+    std::vector<uint8_t> tmp(plane.size(), 255), out = plane;
+    for (int32_t y = 1; y + 1 < h; ++y)
+        for (int32_t x = 1; x + 1 < w; ++x)
+            if (plane[y * pitch + x] == value)
+                for (int32_t dy = -1; dy <= 1; ++dy)
+                    for (int32_t dx = -1; dx <= 1; ++dx) tmp[(y + dy) * pitch + x + dx] = value;
+    for (int32_t y = 0; y < h; ++y)
+        for (int32_t x = 0; x < w; ++x) out[y * pitch + x] = tmp[y * pitch + x];
+    return out;
+}
+
+TEST(DeblemishDetect, DilateValueAsStamped) {
+    TestPool pool(1 << 20);
+    const struct {
+        int32_t w, h, pad;
+        uint8_t value;
+        int32_t share;  // per 8 pixels holding the value
+    } cases[] = {{1, 1, 0, 2, 8}, {2, 7, 3, 2, 8}, {3, 3, 1, 0, 4}, {7, 2, 0, 1, 8}, {33, 17, 3, 2, 1},
+                 {64, 40, 0, 255, 3}, {101, 5, 7, 0, 8}, {37, 29, 2, 1, 0}};
+    uint32_t seed = 99;
+    auto next = [&] { return seed = seed * 1664525u + 1013904223u, seed >> 8; };
+    for (const auto &c : cases) {
+        const int32_t pitch = c.w + c.pad;
+        std::vector<uint8_t> plane(static_cast<size_t>(pitch) * c.h);
+        for (auto &v : plane) v = next() % 8 < uint32_t(c.share) ? c.value : static_cast<uint8_t>(next() % 4);
+        const std::vector<uint8_t> want = DilateByStamps(plane, pitch, c.w, c.h, c.value);
+        ASSERT_EQ(TDB_DilateValue(pool.get(), plane.data(), pitch, c.w, c.h, 3, 3, c.value), 0);
+        EXPECT_EQ(plane, want) << c.w << "x" << c.h << " value " << int(c.value);
+    }
+    {
+        FailureScope fail(1);
+        std::vector<uint8_t> plane(9, 2);
+        EXPECT_EQ(TDB_DilateValue(pool.get(), plane.data(), 3, 3, 3, 3, 3, 2), LMV_ERR_NO_MEMORY);
+    }
+    EXPECT_TRUE(pool.Whole());
 }
 
 }  // namespace

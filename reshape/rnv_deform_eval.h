@@ -29,6 +29,25 @@ inline void AddPointTerm(const PointConstraint &p, int32_t x, int32_t y, DeformS
     s->Sy += w * p.dy;
 }
 
+// A point's terms over m positions of a grid row (x0 + j * 2^16, y0) when
+// the point sits on whole pixels of the row's frame: the offsets are whole
+// pixels, so the distance term is 32 s + 128 with s their squared length,
+// which steps by 4 ex + 4 as ex grows by 2. False when it does not apply.
+inline bool AddGridPointTerms(const PointConstraint &p, int32_t m, int32_t x0, int32_t y0, DeformSums *s) {
+    const int64_t dx0 = static_cast<int64_t>(x0) - p.x1, dy0 = static_cast<int64_t>(y0) - p.y1;
+    if (((dx0 | dy0) & 0x7FFF) != 0) return false;
+    const int64_t ex = dx0 >> 15, ey = dy0 >> 15;
+    int64_t sq = ex * ex + ey * ey, step = 4 * ex + 4;
+    for (int32_t j = 0; j < m; ++j) {
+        const int64_t w = PixelWeightReciprocal(sq);
+        s[j].W += w;
+        s[j].Sx += w * p.dx;
+        s[j].Sy += w * p.dy;
+        sq += step, step += 8;
+    }
+    return true;
+}
+
 // A line's term from the position's projections u (along CD) and v (across).
 inline void AddLineTermAt(const LineConstraint &l, int32_t x, int32_t y, int64_t u, int64_t v, DeformSums *s) {
     constexpr int64_t kOne = 0x8000;
@@ -116,6 +135,9 @@ inline void FlatSourcePositions(const FlatConstraints &c, const Shade &sh, int32
         for (int32_t j = 0; j < m; ++j) sums[j] = {0, 0, 0};
         for (int32_t i = 0; i < c.pointCount; ++i) {
             const PointConstraint p = c.points[i];
+            if constexpr (kGridRow) {
+                if (AddGridPointTerms(p, m, x[0], y[0], sums)) continue;
+            }
             for (int32_t j = 0; j < m; ++j) AddPointTerm(p, x[j], y[j], &sums[j]);
         }
         for (int32_t i = 0; i < c.lineCount; ++i) {

@@ -48,20 +48,27 @@ inline bool AddGridPointTerms(const PointConstraint &p, int32_t m, int32_t x0, i
     return true;
 }
 
-// A line's term from the position's projections u (along CD) and v (across).
-inline void AddLineTermAt(const LineConstraint &l, int32_t x, int32_t y, int64_t u, int64_t v, DeformSums *s) {
-    constexpr int64_t kOne = 0x8000;
-    const int64_t ddx = static_cast<int64_t>(x) - l.cx, ddy = static_cast<int64_t>(y) - l.cy;
-    int64_t g;
-    if (u < 0) g = DistanceTerm(ddx, ddy);
-    else if (u > kOne) g = DistanceTerm(static_cast<int64_t>(x) - l.dx, static_cast<int64_t>(y) - l.dy);
-    else g = ((v >> 5) * (v >> 5) >> 15) + 128;
-    const int64_t w = WeightReciprocal(g);
+// The weight of a line beside its segment (0 <= u <= 1), from v alone.
+inline int64_t LineBandWeight(int64_t v) { return WeightReciprocal(((v >> 5) * (v >> 5) >> 15) + 128); }
+
+// A line's pull of weight w at a position with projections u and v.
+inline void AddLinePull(const LineConstraint &l, int32_t x, int32_t y, int64_t u, int64_t v, int64_t w,
+                        DeformSums *s) {
     const int64_t srcX = l.ax + ((l.nax * v) >> 15) + l.dirX * u;
     const int64_t srcY = l.ay + ((l.nay * v) >> 15) + l.dirY * u;
     s->W += w;
     s->Sx += w * ((srcX - x) >> 15);
     s->Sy += w * ((srcY - y) >> 15);
+}
+
+// A line's term from the position's projections u (along CD) and v (across).
+inline void AddLineTermAt(const LineConstraint &l, int32_t x, int32_t y, int64_t u, int64_t v, DeformSums *s) {
+    constexpr int64_t kOne = 0x8000;
+    int64_t w;
+    if (u < 0) w = WeightReciprocal(DistanceTerm(static_cast<int64_t>(x) - l.cx, static_cast<int64_t>(y) - l.cy));
+    else if (u > kOne) w = WeightReciprocal(DistanceTerm(static_cast<int64_t>(x) - l.dx, static_cast<int64_t>(y) - l.dy));
+    else w = LineBandWeight(v);
+    AddLinePull(l, x, y, u, v, w, s);
 }
 
 // The projections' sums: u before its shift, and v.
@@ -75,6 +82,35 @@ inline int64_t LineAcross(const LineConstraint &l, int64_t qx, int64_t qy) {
 inline void AddLineTerm(const LineConstraint &l, int32_t x, int32_t y, DeformSums *s) {
     const int64_t qx = (static_cast<int64_t>(x) - l.cx) >> 15, qy = (static_cast<int64_t>(y) - l.cy) >> 15;
     AddLineTermAt(l, x, y, LineAlong(l, qx, qy) >> 4, LineAcross(l, qx, qy), s);
+}
+
+// A line's terms over m positions of a grid row (x[j] = x[0] + j * 2^16,
+// y[j] = y[0]): its whole-pixel offsets and projections grow by fixed steps.
+// Off the segment's ends, when the ends sit on whole pixels of the row's
+// frame, the distance term is 32 s + 128 with s stepped as for points.
+inline void AddGridLineTerms(const LineConstraint &l, int32_t m, const int32_t *x, const int32_t *y, DeformSums *s) {
+    constexpr int64_t kOne = 0x8000;
+    const int64_t cdx = static_cast<int64_t>(x[0]) - l.cx, cdy = static_cast<int64_t>(y[0]) - l.cy;
+    const int64_t ddx = static_cast<int64_t>(x[0]) - l.dx, ddy = static_cast<int64_t>(y[0]) - l.dy;
+    const int64_t qx = cdx >> 15, qy = cdy >> 15;
+    int64_t along = LineAlong(l, qx, qy), across = LineAcross(l, qx, qy);
+    const int64_t alongStep = 2 * static_cast<int64_t>(l.px), acrossStep = 2 * static_cast<int64_t>(l.ncx);
+    if (((cdx | cdy | ddx | ddy) & 0x7FFF) != 0) {
+        for (int32_t j = 0; j < m; ++j) {
+            AddLineTermAt(l, x[j], y[j], along >> 4, across, &s[j]);
+            along += alongStep, across += acrossStep;
+        }
+        return;
+    }
+    const int64_t rx = ddx >> 15, ry = ddy >> 15;
+    int64_t sqC = qx * qx + qy * qy, stepC = 4 * qx + 4, sqD = rx * rx + ry * ry, stepD = 4 * rx + 4;
+    for (int32_t j = 0; j < m; ++j) {
+        const int64_t u = along >> 4;
+        const int64_t w = u < 0 ? PixelWeightReciprocal(sqC) : u > kOne ? PixelWeightReciprocal(sqD) : LineBandWeight(across);
+        AddLinePull(l, x[j], y[0], u, across, w, &s[j]);
+        along += alongStep, across += acrossStep;
+        sqC += stepC, stepC += 8, sqD += stepD, stepD += 8;
+    }
 }
 
 // The border weight of a position, from its whole-pixel distances to the
@@ -143,14 +179,7 @@ inline void FlatSourcePositions(const FlatConstraints &c, const Shade &sh, int32
         for (int32_t i = 0; i < c.lineCount; ++i) {
             const LineConstraint l = c.lines[i];
             if constexpr (kGridRow) {
-                const int64_t qx = (static_cast<int64_t>(x[0]) - l.cx) >> 15;
-                const int64_t qy = (static_cast<int64_t>(y[0]) - l.cy) >> 15;
-                int64_t along = LineAlong(l, qx, qy), across = LineAcross(l, qx, qy);
-                const int64_t alongStep = 2 * static_cast<int64_t>(l.px), acrossStep = 2 * static_cast<int64_t>(l.ncx);
-                for (int32_t j = 0; j < m; ++j) {
-                    AddLineTermAt(l, x[j], y[j], along >> 4, across, &sums[j]);
-                    along += alongStep, across += acrossStep;
-                }
+                AddGridLineTerms(l, m, x, y, sums);
             } else {
                 for (int32_t j = 0; j < m; ++j) AddLineTerm(l, x[j], y[j], &sums[j]);
             }

@@ -28,11 +28,18 @@ void CopyLuma(const uint8_t *s, uint8_t *d, int32_t from, int32_t to) {
 // and below, aligned on the outputs.
 void SharpenStripRow(const uint8_t *c, const uint8_t *a2, const uint8_t *a1, const uint8_t *b1, const uint8_t *b2,
                      int32_t n, uint8_t *out) {
+    // In 16 bits, so that vectors hold more lanes: the ring is at most
+    // 14 * 255, and (t * k) >> 12 = (t * 16k) >> 16, the high half of a
+    // 16 x 16 bit product.
     for (int32_t i = 0; i < n; ++i) {
-        const int32_t f = c[i + 3], l1 = c[i + 2], r1 = c[i + 4], u1 = a1[i], d1 = b1[i];
-        const int32_t ring = 2 * (l1 + r1 + u1 + d1) + c[i + 1] + c[i + 5] + c[i] + c[i + 6] + a2[i] + b2[i];
-        const int32_t v = std::clamp(f + (((14 * f - ring) * kSharpenWeight) >> 12), 0, 255);
-        const bool flat = (std::abs(r1 - l1) | std::abs(d1 - u1)) < kEdgeThreshold;
+        const int16_t f = c[i + 3], l1 = c[i + 2], r1 = c[i + 4], u1 = a1[i], d1 = b1[i];
+        const int16_t ring = static_cast<int16_t>(2 * (l1 + r1 + u1 + d1) + c[i + 1] + c[i + 5] + c[i] + c[i + 6] +
+                                                  a2[i] + b2[i]);
+        const int16_t t = static_cast<int16_t>(14 * f - ring);
+        const int16_t q = static_cast<int16_t>((static_cast<int32_t>(t) * (16 * kSharpenWeight)) >> 16);
+        const int16_t v = std::clamp<int16_t>(static_cast<int16_t>(f + q), 0, 255);
+        const int16_t dh = static_cast<int16_t>(r1 - l1), dv = static_cast<int16_t>(d1 - u1);
+        const bool flat = static_cast<int16_t>((dh < 0 ? -dh : dh) | (dv < 0 ? -dv : dv)) < kEdgeThreshold;
         out[i] = static_cast<uint8_t>(flat ? f : v);
     }
 }

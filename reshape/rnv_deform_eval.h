@@ -115,15 +115,20 @@ inline void AddGridLineTerms(const LineConstraint &l, int32_t m, const int32_t *
 
 // The border weight of a position, from its whole-pixel distances to the
 // region's sides; a negative distance (outside the rectangle) counts as 0.
+inline int64_t BorderSide(int64_t d) {
+    const int64_t k = std::max<int64_t>(d, 0);
+    return k < 256 ? kBorderWeight[k] : 0;
+}
+
+// The part of the border weight that only depends on y.
+inline int64_t BorderRowTerm(const Shade &sh, int32_t y) {
+    return 2052 + BorderSide((static_cast<int64_t>(y) - sh.topQ) >> 15) +
+           BorderSide((static_cast<int64_t>(sh.bottomQ) - y) >> 15);
+}
+
 inline int64_t BorderTerm(const Shade &sh, int32_t x, int32_t y) {
-    int64_t E = 2052;
-    const int64_t dist[4] = {(static_cast<int64_t>(x) - sh.leftQ) >> 15, (static_cast<int64_t>(sh.rightQ) - x) >> 15,
-                             (static_cast<int64_t>(y) - sh.topQ) >> 15, (static_cast<int64_t>(sh.bottomQ) - y) >> 15};
-    for (int64_t d : dist) {
-        const int64_t k = std::max<int64_t>(d, 0);
-        if (k < 256) E += kBorderWeight[k];
-    }
-    return E;
+    return BorderRowTerm(sh, y) + BorderSide((static_cast<int64_t>(x) - sh.leftQ) >> 15) +
+           BorderSide((static_cast<int64_t>(sh.rightQ) - x) >> 15);
 }
 
 inline void FinishPosition(const DeformSums &s, int64_t E, int32_t x, int32_t y, int32_t *sx, int32_t *sy) {
@@ -184,7 +189,16 @@ inline void FlatSourcePositions(const FlatConstraints &c, const Shade &sh, int32
                 for (int32_t j = 0; j < m; ++j) AddLineTerm(l, x[j], y[j], &sums[j]);
             }
         }
-        for (int32_t j = 0; j < m; ++j) FinishPosition(sums[j], BorderTerm(sh, x[j], y[j]), x[j], y[j], &x[j], &y[j]);
+        if constexpr (kGridRow) {
+            // Two pixels a step: the whole-pixel side distances move by 2.
+            const int32_t y0 = y[0];  // y[0] is overwritten by the first result
+            const int64_t rowE = BorderRowTerm(sh, y0);
+            int64_t dl = (static_cast<int64_t>(x[0]) - sh.leftQ) >> 15, dr = (static_cast<int64_t>(sh.rightQ) - x[0]) >> 15;
+            for (int32_t j = 0; j < m; ++j, dl += 2, dr -= 2)
+                FinishPosition(sums[j], rowE + BorderSide(dl) + BorderSide(dr), x[j], y0, &x[j], &y[j]);
+        } else {
+            for (int32_t j = 0; j < m; ++j) FinishPosition(sums[j], BorderTerm(sh, x[j], y[j]), x[j], y[j], &x[j], &y[j]);
+        }
     }
 }
 

@@ -104,11 +104,13 @@ int32_t DeformPackedT(MemPool *pool, const Shade &sh, const Constraints &c) {
         // row, then spread), the means between them.
         for (int32_t k = 0; k < grid; ++k) midX[k] = (l + 2 * k) * kOne, midY[k] = y * kOne;
         eval.GridRow(grid, midX, midY);
-        for (int32_t k = 0; k < grid; ++k) curX[2 * k] = midX[k], curY[2 * k] = midY[k];
-        for (int32_t i = 1; i < n - 1; i += 2) {
-            curX[i] = static_cast<int32_t>((static_cast<int64_t>(curX[i - 1]) + curX[i + 1]) >> 1);
-            curY[i] = static_cast<int32_t>((static_cast<int64_t>(curY[i - 1]) + curY[i + 1]) >> 1);
+        // n is odd: grid columns at even i, each odd i the mean of its two.
+        for (int32_t k = 0; k + 1 < grid; ++k) {
+            curX[2 * k] = midX[k], curY[2 * k] = midY[k];
+            curX[2 * k + 1] = static_cast<int32_t>((static_cast<int64_t>(midX[k]) + midX[k + 1]) >> 1);
+            curY[2 * k + 1] = static_cast<int32_t>((static_cast<int64_t>(midY[k]) + midY[k + 1]) >> 1);
         }
+        curX[n - 1] = midX[grid - 1], curY[n - 1] = midY[grid - 1];
         uint8_t *row = sh.dstData + static_cast<int64_t>(y) * sh.dstPitch;
         sample(src, curX, curY, n, row, l);
         if (y > t) {

@@ -18,7 +18,7 @@ inline int32_t SaturateInt32(int64_t v) {
 }
 
 // 2^30 / a: the Q15 reciprocal of a Q15 number; 0x7FFFFFFF for 0.
-inline int32_t FixReciprocal(int32_t a) {
+constexpr int32_t FixReciprocal(int32_t a) {
     if (a == 0) return 0x7FFFFFFF;
     // |a| as uint32, so INT32_MIN has a magnitude too.
     const uint32_t m = a < 0 ? 0u - static_cast<uint32_t>(a) : static_cast<uint32_t>(a);
@@ -35,7 +35,7 @@ inline int32_t FixReciprocal(int32_t a) {
 }
 
 // FixReciprocal of 8 <= m <= INT32_MAX, without the sign and small cases.
-inline int32_t PositiveReciprocal(uint32_t m) {
+constexpr int32_t PositiveReciprocal(uint32_t m) {
     const int z = std::countl_zero(m);
     int64_t y = 2 * kReciprocalSeed[(m >> (28 - z)) & 7u];
     if (z > 16) y <<= (z - 16);
@@ -111,6 +111,25 @@ inline int32_t WeightReciprocal(int64_t g) {
     const int32_t gs = g > INT32_MAX ? INT32_MAX : static_cast<int32_t>(g);
     if (gs >= 0x8000 && gs <= 0x3FFFFF) return kReciprocalTable.v[gs >> 12];
     return gs >= 8 ? PositiveReciprocal(static_cast<uint32_t>(gs)) : FixReciprocal(gs);
+}
+
+// WeightReciprocal(32 s + 128) for s < 1020, the squared distances (in whole
+// pixels) whose weights fall below kReciprocalTable's range.
+struct NearWeightTable {
+    int32_t v[1020];
+    constexpr NearWeightTable() : v() {
+        for (int s = 0; s < 1020; ++s) v[s] = PositiveReciprocal(static_cast<uint32_t>(32 * s + 128));
+    }
+};
+inline constexpr NearWeightTable kNearWeight{};
+
+// WeightReciprocal of the distance term of a whole-pixel offset whose squared
+// length is s: the term is then exactly 32 s + 128, so the table entry is
+// found from s alone, (32 s + 128) >> 12 = (s + 4) >> 7.
+inline int32_t PixelWeightReciprocal(int64_t s) {
+    if (s < 1020) return kNearWeight.v[s];
+    if (s <= 131067) return kReciprocalTable.v[(s + 4) >> 7];
+    return WeightReciprocal(32 * s + 128);
 }
 
 }  // namespace rnv

@@ -85,4 +85,12 @@ TEST(ReshapeFixed, SharedDivisorMatchesTwoDivides) {
         ASSERT_EQ(q1, rnv::FixDivide(a1, b));
     }
 }
+// The whole-pixel weights equal WeightReciprocal of their distance term on
+// both sides of each range's edge (1019/1020, 131067/131068) and far out.
+TEST(ReshapeFixed, PixelWeightReciprocalMatchesDistanceTerm) {
+    for (int64_t s = 0; s <= 140000; ++s) ASSERT_EQ(PixelWeightReciprocal(s), WeightReciprocal(32 * s + 128)) << s;
+    for (int64_t s : {int64_t{1} << 20, int64_t{67108860}, int64_t{67108861}, int64_t{1} << 40})
+        EXPECT_EQ(PixelWeightReciprocal(s), WeightReciprocal(32 * s + 128)) << s;
+}
+
 }  // namespace

@@ -2,10 +2,46 @@
 // sharpening.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <random>
 
 #include "reshape/rnv_layout.h"
 #include "tests/reshape/reshape_fixture.h"
+
+namespace frozen {
+
+// The sharpening as first written, pixel by pixel.
+template <typename L>
+void Sharpen(const uint8_t *src, int32_t width, int32_t height, int32_t srcPitch, uint8_t *dst, int32_t dstPitch) {
+    for (int32_t y = 0; y < height; ++y) {
+        const uint8_t *s = src + static_cast<int64_t>(y) * srcPitch;
+        uint8_t *d = dst + static_cast<int64_t>(y) * dstPitch;
+        const bool copyRow = y < 4 || y >= height - 4;
+        for (int32_t x = 0; x < width; ++x) {
+            const int32_t o = rnv::LumaOffset<L>(x);
+            const int32_t f = s[o];
+            if (copyRow || x < 4 || x >= width - 4) {
+                d[o] = static_cast<uint8_t>(f);
+                continue;
+            }
+            auto at = [&](int32_t dx, int32_t dy) {
+                return static_cast<int32_t>(s[static_cast<int64_t>(dy) * srcPitch + rnv::LumaOffset<L>(x + dx)]);
+            };
+            const int32_t l1 = at(-1, 0), r1 = at(1, 0), a1 = at(0, -1), b1 = at(0, 1);
+            if ((std::abs(r1 - l1) | std::abs(b1 - a1)) < 6) {
+                d[o] = static_cast<uint8_t>(f);
+                continue;
+            }
+            const int32_t ring = 2 * (l1 + r1 + a1 + b1) + at(-2, 0) + at(2, 0) + at(-3, 0) + at(3, 0) + at(0, -2) +
+                                 at(0, 2);
+            const int32_t v = f + (((14 * f - ring) * 146) >> 12);
+            d[o] = static_cast<uint8_t>(std::clamp(v, 0, 255));
+        }
+    }
+}
+
+}  // namespace frozen
 
 namespace {
 
@@ -130,6 +166,37 @@ TEST(ReshapeWarp, SharpeningThreshold) {
         EXPECT_EQ(get(out, 6, 6), 99);
         EXPECT_EQ(get(out, 2, 6), 100);  // border columns copied
     }
+}
+
+// The strip-wise sharpening against the pixel-by-pixel form: sizes around
+// the border and strip widths (odd ones too), textures that keep it flat,
+// clamp it at both ends or mix both; the output's chroma must stay.
+TEST(ReshapeWarp, SharpeningMatchesPerPixelForm) {
+    std::mt19937 rng(5151);
+    const int32_t sizes[][2] = {{1, 1}, {8, 8}, {9, 9}, {10, 13}, {17, 9}, {263, 11}, {257, 20}, {520, 7}, {531, 12}};
+    for (int32_t format : {3, 4})
+        for (const auto &size : sizes)
+            for (int texture = 0; texture < 5; ++texture) {
+                const int32_t w = size[0], h = size[1];
+                Picture src(w, h, format, 2), fast(w, h, format, 2);  // whole pairs at odd widths
+                for (int y = 0; y < h; ++y)
+                    for (int x = 0; x < src.img.pitch; ++x) {
+                        const int v = rng() & 255;
+                        src.Row(y)[x] = static_cast<uint8_t>(texture == 0   ? 0
+                                                             : texture == 1 ? 255
+                                                             : texture == 2 ? ((x ^ y) & 2 ? 255 : 0)
+                                                             : texture == 3 ? 100 + (v & 7)
+                                                                            : v);
+                        fast.Row(y)[x] = static_cast<uint8_t>(rng());
+                    }
+                Picture slow = fast;
+                SharpenLuma(format, src.Row(0), w, h, src.img.pitch, fast.Row(0), fast.img.pitch);
+                if (format == 3)
+                    frozen::Sharpen<LayoutYuyv>(src.Row(0), w, h, src.img.pitch, slow.Row(0), slow.img.pitch);
+                else
+                    frozen::Sharpen<LayoutY1vy0u>(src.Row(0), w, h, src.img.pitch, slow.Row(0), slow.img.pitch);
+                EXPECT_TRUE(fast == slow) << format << " " << w << "x" << h << " texture " << texture;
+            }
 }
 
 }  // namespace

@@ -13,7 +13,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <random>
+#include <tuple>
 
 #include "core/common.h"
 #include "engine/engine.h"
@@ -157,6 +159,16 @@ const Yuv444 &Picture(int size) {
     return pictures[size];
 }
 
+// The pictures packed, made once per format, size and row padding: packing
+// costs more than copying.
+const HostImage &Packed(uint32_t format, int size, int padding) {
+    static std::map<std::tuple<uint32_t, int, int>, HostImage> packed;
+    const auto key = std::make_tuple(format, size, padding);
+    auto at = packed.find(key);
+    if (at == packed.end()) at = packed.emplace(key, Pack(Picture(size), format, padding)).first;
+    return at->second;
+}
+
 const SyntheticFace &SmallFace() {
     static const SyntheticFace face = MoveFace(LoadSyntheticFace(), 0.25, 0, 0);
     return face;
@@ -191,7 +203,7 @@ int RunFuzzPlan(const FuzzPlan &p) {
     const uint32_t format = p.format < 8 ? kHostFormats[p.format] : kOtherFormats[p.format - 8];
     const Yuv444 &picture = Picture(p.size);
     // Pack cannot lay out a foreign code: such images carry YUYV planes.
-    HostImage src = Pack(picture, p.format < 8 ? format : static_cast<uint32_t>(LMV_FMT_YUYV), p.padding);
+    HostImage src = Packed(p.format < 8 ? format : static_cast<uint32_t>(LMV_FMT_YUYV), p.size, p.padding);
     src.image.format = format;
     if (p.hostile == 1) src.image.plane[p.hostilePlane] = nullptr;
     if (p.hostile == 2) src.image.pitch[p.hostilePlane] -= 1;
@@ -291,7 +303,13 @@ int RunFuzzPlan(const FuzzPlan &p) {
     Expect(kGetterCodes, "LMV_GetSkinMask", LMV_GetSkinMask(engine, -1, &mask));
     const int scale = p.maskMode == 1 ? 2 : 1;
     const int mw = std::max(1, picture.width / scale) + (p.maskMode == 2 ? 1 : 0), mh = std::max(1, picture.height / scale);
-    std::vector<uint8_t> host(static_cast<size_t>(mw) * mh, 200);
+    // Skin in the synthetic face's box (the whole mask on the plain pictures),
+    // as a host's mask would hold it: each face's region is flooded out of it.
+    std::vector<uint8_t> host(static_cast<size_t>(mw) * mh, 0);
+    const LmvRect box = p.size == 4 ? SmallFace().rect : LmvRect{0, 0, picture.width, picture.height};
+    for (int y = std::max(0, box.top / scale); y < std::min(mh, box.bottom / scale); ++y)
+        for (int x = std::max(0, box.left / scale); x < std::min(mw, box.right / scale); ++x)
+            host[static_cast<size_t>(y) * mw + x] = 200;
     const LmvMask hostMask{host.data(), mw, 0, 0, mw, mh};
     Expect(kSetterCodes, "LMV_SetSkinMask", LMV_SetSkinMask(engine, -1, &hostMask));
     for (int32_t f = -1; f <= 8; ++f) {
@@ -309,6 +327,11 @@ int RunFuzzPlan(const FuzzPlan &p) {
 }
 
 }  // namespace ternavo_test
+
+// The retouching jobs run in index order on the calling thread, and skin
+// engines start no workers (2): races are the thread suite's business, and
+// four threads started and joined per engine would dominate every input.
+extern "C" int MrvPool_TestSerial(void) { return 2; }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     if (size > 4096) return 0;

@@ -18,9 +18,13 @@ build=${FUZZ_BUILD_DIR:-$root/build/fuzz}
 jobs=${JOBS:-6}
 
 sanitize=address
-[ "$harnesses" = process ] && sanitize=address,undefined
+pixel_cmp=ON
+if [ "$harnesses" = process ]; then
+    sanitize=address,undefined
+    pixel_cmp=OFF  # the whole-engine harness traces comparisons only where host input is checked
+fi
 CC=clang-14 CXX=clang++-14 cmake -S "$root" -B "$build" -G Ninja \
-    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTERNAVO_SANITIZE=$sanitize -DTERNAVO_FUZZ=ON \
+    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTERNAVO_SANITIZE=$sanitize -DTERNAVO_FUZZ=ON -DTERNAVO_FUZZ_PIXEL_CMP=$pixel_cmp \
     -DTERNAVO_BUILD_EXAMPLES=OFF \
     -DCMAKE_C_FLAGS=-fsanitize=fuzzer-no-link \
     "-DCMAKE_CXX_FLAGS=-fsanitize=fuzzer-no-link -Wno-unknown-attributes" >/dev/null
@@ -29,7 +33,7 @@ CC=clang-14 CXX=clang++-14 cmake -S "$root" -B "$build" -G Ninja \
 targets=make_seeds
 target_of() { [ "$1" = process ] && echo process_fuzz || echo "${1}_stream_fuzz"; }
 for h in $harnesses; do targets="$targets $(target_of "$h")"; done
-cmake --build "$build" --target $targets -j "$jobs"
+cmake --build "$build" --target $targets -j 4
 
 failed=0
 for h in $harnesses; do

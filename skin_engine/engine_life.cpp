@@ -1,35 +1,9 @@
 // Creation and release of the skin engine record.
-#include <new>
-
 #include "core/common.h"
 #include "memory/mem.h"
 #include "skin_engine/engine_record.h"
 
-// Test builds may define this (the pool runs the jobs on the caller's thread
-// for any non-zero answer). An answer of 2 also spares every skin engine its
-// four workers: the pool is made with its slots but no event or thread, which
-// MrvPool_Destroy frees as it frees a start that failed before its first
-// thread. Production builds have no definition.
-extern "C" int MrvPool_TestSerial(void) __attribute__((weak, visibility("hidden")));
-
 namespace {
-
-constexpr int kSerialWithoutWorkers = 2;
-
-int32_t CreateWorkerPool(MemPool *mem, MrvPool **out) {
-    if (MrvPool_TestSerial == nullptr || MrvPool_TestSerial() != kSerialWithoutWorkers)
-        return MrvPool_Create(mem, out);
-    MrvPool *pool = Mem_AllocArray<MrvPool>(mem, 1);
-    *out = pool;
-    if (pool == nullptr) return LMV_ERR_NO_MEMORY;
-    Mem_Set(pool, 0, sizeof(MrvPool));
-    pool->mem = mem;
-    pool->slots = Mem_AllocArray<MrvPoolSlot>(mem, static_cast<uint64_t>(MrvPool_WorkerCount()));
-    if (pool->slots == nullptr) return LMV_ERR_NO_MEMORY;
-    pool->count = MrvPool_WorkerCount();
-    for (int32_t i = 0; i < pool->count; ++i) new (&pool->slots[i]) MrvPoolSlot{};
-    return 0;
-}
 
 void FreeFaces(MrvEngine *engine) {
     MemPool *mem = engine->mem;
@@ -76,7 +50,7 @@ int32_t MRV_Init(MemPool *mem, MrvConfig config, MrvEngine **out) {
             return result;
         }
     }
-    const int32_t result = CreateWorkerPool(mem, &engine->pool);
+    const int32_t result = MrvPool_Create(mem, &engine->pool);
     *out = engine;
     return result;
 }

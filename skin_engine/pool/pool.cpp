@@ -13,9 +13,29 @@
 #include <atomic>
 #include <new>
 
+// Test builds may define this to run the jobs on the calling thread in index
+// order (any non-zero answer); production builds have no definition. An
+// answer of 2 also starts no worker: the pool keeps its four slots, which the
+// steps size their work by, but no event or thread.
+extern "C" int MrvPool_TestSerial(void) __attribute__((weak, visibility("hidden")));
+
 namespace {
 
 constexpr int32_t kWorkerCount = 4;
+constexpr int kSerialWithoutWorkers = 2;
+
+bool TestSerialWithoutWorkers() {
+    return MrvPool_TestSerial != nullptr && MrvPool_TestSerial() == kSerialWithoutWorkers;
+}
+
+int32_t AllocSlots(MrvPool *pool, MemPool *mem, int32_t n) {
+    pool->count = n;
+    pool->slots = Mem_AllocArray<MrvPoolSlot>(mem, static_cast<uint64_t>(n));
+    if (pool->slots == nullptr) return LMV_ERR_NO_MEMORY;
+    Mem_Set(pool->slots, 0, static_cast<uint32_t>(sizeof(MrvPoolSlot) * n));
+    for (int32_t i = 0; i < n; ++i) new (&pool->slots[i]) MrvPoolSlot{};
+    return 0;
+}
 
 void WaitForBit(const MrvPoolSlot &slot, uint32_t bit) {
     while ((slot.state.load(std::memory_order_acquire) & bit) == 0) MrvOs_Sleep(0);
@@ -75,6 +95,7 @@ int32_t MrvPool_Start(MrvPool *pool, MemPool *mem) {
     const int32_t n = MrvPool_WorkerCount();
     if (pool == nullptr) return -1;
     pool->mem = mem;
+    if (TestSerialWithoutWorkers()) return AllocSlots(pool, mem, n);
     pool->lock = MrvOs_CreateEvent(mem, 0);
     if (pool->lock == nullptr) return -1;
     MrvOs_SetEvent(pool->lock);  // the lock starts free
@@ -84,11 +105,8 @@ int32_t MrvPool_Start(MrvPool *pool, MemPool *mem) {
         pool->lock = nullptr;
         return -1;
     }
-    pool->count = n;
-    pool->slots = Mem_AllocArray<MrvPoolSlot>(mem, static_cast<uint64_t>(n));
-    if (pool->slots == nullptr) return LMV_ERR_NO_MEMORY;
-    Mem_Set(pool->slots, 0, static_cast<uint32_t>(sizeof(MrvPoolSlot) * n));
-    for (int32_t i = 0; i < n; ++i) new (&pool->slots[i]) MrvPoolSlot{};
+    const int32_t slots = AllocSlots(pool, mem, n);
+    if (slots != 0) return slots;
 
     bool failed = false;
     for (int32_t i = 0; i < n && !failed; ++i) {
@@ -154,10 +172,6 @@ int32_t MrvPool_Run(MrvPool *pool, MrvJobFn job, void **args, int32_t count) {
     const MrvJobFn table[1] = {job};
     return MrvPool_PostJobs(pool, table, 0, args, count);
 }
-
-// Test builds may define this to run the jobs on the calling thread in index
-// order; production builds have no definition.
-extern "C" int MrvPool_TestSerial(void) __attribute__((weak, visibility("hidden")));
 
 int32_t MrvPool_RunTasks(MrvPool *pool, MrvJobFn job, void **args, int32_t count) {
     if (MrvPool_TestSerial != nullptr && MrvPool_TestSerial() != 0) {

@@ -82,7 +82,8 @@ int32_t MrvPool_PostJobs(MrvPool *pool, const MrvJobFn *table, int32_t stride, v
 int32_t MrvPool_Run(MrvPool *pool, MrvJobFn job, void **args, int32_t count);
 /* MrvPool_Run, or the jobs in index order on the calling thread when a test
  * build defines MrvPool_TestSerial and it answers non-zero: the retouching
- * steps run their tasks through this. */
+ * steps run their tasks through this. (An answer of 2 also makes
+ * MrvPool_Start start no worker.) */
 int32_t MrvPool_RunTasks(MrvPool *pool, MrvJobFn job, void **args, int32_t count);
 void MrvPool_WorkerMain(void *slot);
 

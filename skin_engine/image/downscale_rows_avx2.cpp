@@ -295,20 +295,18 @@ template <int S, int ChromaStep>
     if (x < width) ReduceRow2_C(ShiftRows(r, 2, x), dst + 3 * static_cast<ptrdiff_t>(x), width - x);
 }
 
-[[gnu::target("avx2")]] void ReduceRow4_Avx2(const ReduceRows &r, uint8_t *dst, int32_t width) {
-    if (r.chromaStep == 4) {
-        PackedRow4(r, dst, width);
-        return;
-    }
+namespace {
+
+// Rows sharing chroma (kShared): rows 0 and 2 taken once each, counted twice.
+template <bool kShared>
+[[gnu::target("avx2")]] void SeparateRow4(const ReduceRows &r, uint8_t *dst, int32_t width) {
+    constexpr int kChromaRowStep = kShared ? 2 : 1;
     const __m256i ones = _mm256_set1_epi8(1);
     const __m256i low = _mm256_set1_epi16(0x00FF);
     bool uFirst = true;
     const uint8_t *pairs[4] = {};
     if (r.chromaStep == 2)
         for (int i = 0; i < 4; ++i) pairs[i] = PairBase(r, i, uFirst);
-    // Rows sharing chroma: rows 0 and 2 taken once each, counted twice.
-    const bool shared = SharedChroma(r, 4);
-    const int chromaRowStep = shared ? 2 : 1;
     int32_t x = 0;
     for (; x + kPixels <= width; x += kPixels) {
         // Luma: word pair sums of the four rows, then pairs of pairs.
@@ -322,7 +320,7 @@ template <int S, int ChromaStep>
         __m256i u, v;
         if (r.chromaStep == 1) {
             __m256i su[2] = {_mm256_setzero_si256(), _mm256_setzero_si256()}, sv[2] = {su[0], su[1]};
-            for (int i = 0; i < 4; i += chromaRowStep) {
+            for (int i = 0; i < 4; i += kChromaRowStep) {
                 const uint8_t *pu = r.u[i] + 2 * static_cast<ptrdiff_t>(x), *pv = r.v[i] + 2 * static_cast<ptrdiff_t>(x);
                 for (int q = 0; q < 2; ++q) {
                     su[q] = _mm256_add_epi16(su[q], _mm256_maddubs_epi16(Load(pu + 32 * q), ones));
@@ -330,13 +328,13 @@ template <int S, int ChromaStep>
                 }
             }
             // (2 * s) >> 3 is s >> 2.
-            const __m128i shift = _mm_cvtsi32_si128(shared ? 2 : 3);
-            u = PackWords(_mm256_srl_epi16(su[0], shift), _mm256_srl_epi16(su[1], shift));
-            v = PackWords(_mm256_srl_epi16(sv[0], shift), _mm256_srl_epi16(sv[1], shift));
+            constexpr int kShift = kShared ? 2 : 3;
+            u = PackWords(_mm256_srli_epi16(su[0], kShift), _mm256_srli_epi16(su[1], kShift));
+            v = PackWords(_mm256_srli_epi16(sv[0], kShift), _mm256_srli_epi16(sv[1], kShift));
         } else {
             __m256i even[4], odd[4];
             for (int q = 0; q < 4; ++q) even[q] = odd[q] = _mm256_setzero_si256();
-            for (int i = 0; i < 4; i += chromaRowStep) {
+            for (int i = 0; i < 4; i += kChromaRowStep) {
                 const uint8_t *p = pairs[i] + 4 * static_cast<ptrdiff_t>(x);
                 for (int q = 0; q < 4; ++q) {
                     const __m256i b = Load(p + 32 * q);
@@ -344,14 +342,25 @@ template <int S, int ChromaStep>
                     odd[q] = _mm256_add_epi16(odd[q], _mm256_srli_epi16(b, 8));
                 }
             }
-            const __m256i e = shared ? PackPairSums<2>(even) : PackPairSums<3>(even);
-            const __m256i o = shared ? PackPairSums<2>(odd) : PackPairSums<3>(odd);
+            const __m256i e = PackPairSums<kShared ? 2 : 3>(even), o = PackPairSums<kShared ? 2 : 3>(odd);
             u = uFirst ? e : o;
             v = uFirst ? o : e;
         }
         StoreYuv24(y, u, v, dst + 3 * static_cast<ptrdiff_t>(x));
     }
     if (x < width) ReduceRow4_C(ShiftRows(r, 4, x), dst + 3 * static_cast<ptrdiff_t>(x), width - x);
+}
+
+}  // namespace
+
+[[gnu::target("avx2")]] void ReduceRow4_Avx2(const ReduceRows &r, uint8_t *dst, int32_t width) {
+    if (r.chromaStep == 4) {
+        PackedRow4(r, dst, width);
+    } else if (SharedChroma(r, 4)) {
+        SeparateRow4<true>(r, dst, width);
+    } else {
+        SeparateRow4<false>(r, dst, width);
+    }
 }
 
 [[gnu::target("avx2")]] void ReduceRow8_Avx2(const ReduceRows &r, uint8_t *dst, int32_t width) {

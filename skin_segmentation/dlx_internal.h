@@ -140,6 +140,8 @@ typedef struct DlxGraph {
     DlxOrphan *orphanBlocks; /* one record per node, made when the solve starts */
     int32_t orphanBlockSize;
     int32_t orphanUnused; /* first record never handed out */
+    void *nodeBlock;      /* the allocations behind nodes and arcs, which start on a cache line */
+    void *arcBlock;
 } DlxGraph;
 
 enum { DLX_FREE = -1, DLX_TERMINAL = -2, DLX_ORPHAN = -3 };

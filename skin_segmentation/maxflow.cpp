@@ -228,8 +228,10 @@ struct Solver {
     // source-tree side to the sink-tree side, or -1.
     template <bool kSink>
     DLX_INLINE int32_t Grow(int32_t i) {
-        DlxNode &ni = nodes[i];
-        for (int32_t a = ni.first; a != -1; a = arcs[a].next) {
+        // i's own stamp and distance stay in registers: no step writes them
+        // (an arc back to i meets a node in i's tree with an equal distance).
+        const int32_t ts = nodes[i].ts, dist = nodes[i].dist;
+        for (int32_t a = nodes[i].first; a != -1; a = arcs[a].next) {
             if (arcs[kSink ? Sister(a) : a].rCap == 0) continue;
             const int32_t j = arcs[a].head;
             DlxNode &nj = nodes[j];
@@ -239,20 +241,38 @@ struct Solver {
                 else
                     nj.flags &= ~kSinkFlag;
                 nj.parent = Sister(a);
-                nj.ts = ni.ts;
-                nj.dist = ni.dist + 1;
+                nj.ts = ts;
+                nj.dist = dist + 1;
                 SetActive(j);
             } else if (InSink(nj) != kSink) {
                 return kSink ? Sister(a) : a;
-            } else if (nj.ts <= ni.ts && nj.dist > ni.dist) {
+            } else if (nj.ts <= ts && nj.dist > dist) {
                 nj.parent = Sister(a);
-                nj.ts = ni.ts;
-                nj.dist = ni.dist + 1;
+                nj.ts = ts;
+                nj.dist = dist + 1;
             }
         }
         return -1;
     }
 };
+
+// A cache line of 64 bytes: arc pairs (32 bytes) on a line-aligned array
+// never straddle two lines, so an arc and its sister come in one load.
+constexpr uint64_t kLine = 64;
+
+// `count` records starting on a line; the block to free goes to *block.
+template <typename T>
+T *AllocLineAligned(MemPool *mem, uint64_t count, void **block) {
+    *block = nullptr;
+    // Pool and heap blocks start on 8 bytes at least, so 56 spare bytes reach a line.
+    constexpr uint64_t kSpare = kLine - 8;
+    if (count == 0 || count > (MEM_MAX_REQUEST - kSpare) / sizeof(T)) return nullptr;
+    void *raw = Mem_Alloc(mem, static_cast<uint32_t>(count * sizeof(T) + kSpare));
+    if (raw == nullptr) return nullptr;
+    *block = raw;
+    const uintptr_t p = (reinterpret_cast<uintptr_t>(raw) + (kLine - 1)) & ~static_cast<uintptr_t>(kLine - 1);
+    return reinterpret_cast<T *>(p);
+}
 
 }  // namespace
 
@@ -266,16 +286,16 @@ int32_t DLX_GraphInit(MemPool *mem, DlxGraph *g, int32_t nodes, int32_t arcs) {
     g->nodeCapacity = DlxMax(nodes, 0);
     g->arcCapacity = DlxMax(arcs, 0);
     if (arcs > 0) {
-        g->arcs = Mem_AllocArray<DlxArc>(mem, static_cast<uint64_t>(arcs));
+        g->arcs = AllocLineAligned<DlxArc>(mem, static_cast<uint64_t>(arcs), &g->arcBlock);
         if (g->arcs == nullptr) {
             *g = DlxGraph{};
             return DLX_ERR_NOMEM;
         }
     }
     if (nodes >= 1) {
-        g->nodes = Mem_AllocArray<DlxNode>(mem, static_cast<uint64_t>(nodes));
+        g->nodes = AllocLineAligned<DlxNode>(mem, static_cast<uint64_t>(nodes), &g->nodeBlock);
         if (g->nodes == nullptr) {
-            Mem_Free(mem, g->arcs);
+            Mem_Free(mem, g->arcBlock);
             *g = DlxGraph{};
             return DLX_ERR_NOMEM;
         }
@@ -385,8 +405,8 @@ int32_t DLX_MaxFlow(MemPool *mem, DlxGraph *g, int32_t nodeBound) {
 
 void DLX_GraphFree(MemPool *mem, DlxGraph *g) {
     if (g == nullptr) return;
-    Mem_Free(mem, g->nodes);
-    Mem_Free(mem, g->arcs);
+    Mem_Free(mem, g->nodeBlock);
+    Mem_Free(mem, g->arcBlock);
     Mem_Free(mem, g->orphanBlocks);
     *g = DlxGraph{};
 }

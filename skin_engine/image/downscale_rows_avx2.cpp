@@ -57,6 +57,14 @@ inline const uint8_t *PairBase(const ReduceRows &r, int i, bool &uFirst) {
     return uFirst ? r.u[i] : r.v[i];
 }
 
+// Whether every odd row reads the chroma of the row before it (4:2:0
+// layouts): those rows' chroma is then summed once and counted twice.
+inline bool SharedChroma(const ReduceRows &r, int rows) {
+    for (int i = 0; i + 1 < rows; i += 2)
+        if (r.u[i + 1] != r.u[i] || r.v[i + 1] != r.v[i]) return false;
+    return true;
+}
+
 // Four vectors of 8 dwords (pixels 0..7, .., 24..31, each at most 255) to 32
 // bytes in order.
 MRV_AVX2 __m256i PackDwords(const __m256i d[4]) {
@@ -158,7 +166,7 @@ MRV_AVX2 __m256i PixelSums(const __m256i *acc) {
 
 // 8 destination pixels at x of an S x S row, as dword sums: luma, and the
 // chroma of the planar rows or the even and odd bytes of the interleaved.
-template <int S, int ChromaStep>
+template <int S, int ChromaStep, bool kShared>
 MRV_AVX2 void WideBlocks(const ReduceRows &r, const uint8_t *const *pairs, int32_t x, __m256i &y, __m256i &c0, __m256i &c1) {
     constexpr int kLoads = S / 4;  // 32-byte loads of luma per row for 8 pixels
     __m256i acc[kLoads], a0[kLoads], a1[kLoads];
@@ -166,6 +174,7 @@ MRV_AVX2 void WideBlocks(const ReduceRows &r, const uint8_t *const *pairs, int32
     for (int i = 0; i < S; ++i) {
         const uint8_t *l = r.luma[i] + static_cast<ptrdiff_t>(S) * x;
         for (int j = 0; j < kLoads; ++j) acc[j] = _mm256_add_epi64(acc[j], GroupSums(Load(l + 32 * j)));
+        if (kShared && (i & 1)) continue;
         if constexpr (ChromaStep == 1) {
             const ptrdiff_t c = static_cast<ptrdiff_t>(S / 2) * x;
             if constexpr (S == 8) {
@@ -204,13 +213,14 @@ MRV_AVX2 void WideBlocks(const ReduceRows &r, const uint8_t *const *pairs, int32
         c0 = PixelSums<S>(a0);
         c1 = PixelSums<S>(a1);
     }
-    // 2 * sum / (S*S).
-    c0 = _mm256_srli_epi32(c0, kLumaShift - 1);
-    c1 = _mm256_srli_epi32(c1, kLumaShift - 1);
+    // 2 * sum / (S*S), the sum of shared rows being twice the one taken.
+    constexpr int kChromaShift = kShared ? kLumaShift - 2 : kLumaShift - 1;
+    c0 = _mm256_srli_epi32(c0, kChromaShift);
+    c1 = _mm256_srli_epi32(c1, kChromaShift);
 }
 
-template <int S, int ChromaStep>
-[[gnu::target("avx2")]] void WideRow(const ReduceRows &r, uint8_t *dst, int32_t width) {
+template <int S, int ChromaStep, bool kShared>
+[[gnu::target("avx2")]] void WideRowOf(const ReduceRows &r, uint8_t *dst, int32_t width) {
     bool uFirst = true;
     const uint8_t *pairs[S] = {};
     if (ChromaStep == 2)
@@ -218,7 +228,7 @@ template <int S, int ChromaStep>
     int32_t x = 0;
     for (; x + kPixels <= width; x += kPixels) {
         __m256i y[4], c0[4], c1[4];
-        for (int k = 0; k < 4; ++k) WideBlocks<S, ChromaStep>(r, pairs, x + 8 * k, y[k], c0[k], c1[k]);
+        for (int k = 0; k < 4; ++k) WideBlocks<S, ChromaStep, kShared>(r, pairs, x + 8 * k, y[k], c0[k], c1[k]);
         const __m256i e = PackDwords(c0), o = PackDwords(c1);
         StoreYuv24(PackDwords(y), uFirst ? e : o, uFirst ? o : e, dst + 3 * static_cast<ptrdiff_t>(x));
     }
@@ -229,6 +239,15 @@ template <int S, int ChromaStep>
         } else {
             ReduceRow16_C(rest, dst + 3 * static_cast<ptrdiff_t>(x), width - x);
         }
+    }
+}
+
+template <int S, int ChromaStep>
+[[gnu::target("avx2")]] void WideRow(const ReduceRows &r, uint8_t *dst, int32_t width) {
+    if (SharedChroma(r, S)) {
+        WideRowOf<S, ChromaStep, true>(r, dst, width);
+    } else {
+        WideRowOf<S, ChromaStep, false>(r, dst, width);
     }
 }
 
@@ -243,6 +262,8 @@ template <int S, int ChromaStep>
     bool uFirst = true;
     const uint8_t *pair0 = r.chromaStep == 2 ? PairBase(r, 0, uFirst) : nullptr;
     const uint8_t *pair1 = r.chromaStep == 2 ? PairBase(r, 1, uFirst) : nullptr;
+    // Two rows reading one chroma row: their floor average is that row.
+    const bool shared = SharedChroma(r, 2);
     int32_t x = 0;
     for (; x + kPixels <= width; x += kPixels) {
         const uint8_t *l0 = r.luma[0] + 2 * static_cast<ptrdiff_t>(x), *l1 = r.luma[1] + 2 * static_cast<ptrdiff_t>(x);
@@ -251,14 +272,21 @@ template <int S, int ChromaStep>
         const __m256i y = PackWords(_mm256_srli_epi16(s0, 2), _mm256_srli_epi16(s1, 2));
         // 2 * (c0 + c1) / 4 is the floor average of the two rows' samples.
         __m256i u, v;
-        if (r.chromaStep == 1) {
+        if (r.chromaStep == 1 && shared) {
+            u = Load(r.u[0] + x);
+            v = Load(r.v[0] + x);
+        } else if (r.chromaStep == 1) {
             u = FloorAverage(Load(r.u[0] + x), Load(r.u[1] + x));
             v = FloorAverage(Load(r.v[0] + x), Load(r.v[1] + x));
         } else {
             const ptrdiff_t c = 2 * static_cast<ptrdiff_t>(x);
             __m256i even, odd;
-            Deinterleave(FloorAverage(Load(pair0 + c), Load(pair1 + c)), FloorAverage(Load(pair0 + c + 32), Load(pair1 + c + 32)),
-                         even, odd);
+            if (shared) {
+                Deinterleave(Load(pair0 + c), Load(pair0 + c + 32), even, odd);
+            } else {
+                Deinterleave(FloorAverage(Load(pair0 + c), Load(pair1 + c)),
+                             FloorAverage(Load(pair0 + c + 32), Load(pair1 + c + 32)), even, odd);
+            }
             u = uFirst ? even : odd;
             v = uFirst ? odd : even;
         }
@@ -267,11 +295,12 @@ template <int S, int ChromaStep>
     if (x < width) ReduceRow2_C(ShiftRows(r, 2, x), dst + 3 * static_cast<ptrdiff_t>(x), width - x);
 }
 
-[[gnu::target("avx2")]] void ReduceRow4_Avx2(const ReduceRows &r, uint8_t *dst, int32_t width) {
-    if (r.chromaStep == 4) {
-        PackedRow4(r, dst, width);
-        return;
-    }
+namespace {
+
+// Rows sharing chroma (kShared): rows 0 and 2 taken once each, counted twice.
+template <bool kShared>
+[[gnu::target("avx2")]] void SeparateRow4(const ReduceRows &r, uint8_t *dst, int32_t width) {
+    constexpr int kChromaRowStep = kShared ? 2 : 1;
     const __m256i ones = _mm256_set1_epi8(1);
     const __m256i low = _mm256_set1_epi16(0x00FF);
     bool uFirst = true;
@@ -291,19 +320,21 @@ template <int S, int ChromaStep>
         __m256i u, v;
         if (r.chromaStep == 1) {
             __m256i su[2] = {_mm256_setzero_si256(), _mm256_setzero_si256()}, sv[2] = {su[0], su[1]};
-            for (int i = 0; i < 4; ++i) {
+            for (int i = 0; i < 4; i += kChromaRowStep) {
                 const uint8_t *pu = r.u[i] + 2 * static_cast<ptrdiff_t>(x), *pv = r.v[i] + 2 * static_cast<ptrdiff_t>(x);
                 for (int q = 0; q < 2; ++q) {
                     su[q] = _mm256_add_epi16(su[q], _mm256_maddubs_epi16(Load(pu + 32 * q), ones));
                     sv[q] = _mm256_add_epi16(sv[q], _mm256_maddubs_epi16(Load(pv + 32 * q), ones));
                 }
             }
-            u = PackWords(_mm256_srli_epi16(su[0], 3), _mm256_srli_epi16(su[1], 3));
-            v = PackWords(_mm256_srli_epi16(sv[0], 3), _mm256_srli_epi16(sv[1], 3));
+            // (2 * s) >> 3 is s >> 2.
+            constexpr int kShift = kShared ? 2 : 3;
+            u = PackWords(_mm256_srli_epi16(su[0], kShift), _mm256_srli_epi16(su[1], kShift));
+            v = PackWords(_mm256_srli_epi16(sv[0], kShift), _mm256_srli_epi16(sv[1], kShift));
         } else {
             __m256i even[4], odd[4];
             for (int q = 0; q < 4; ++q) even[q] = odd[q] = _mm256_setzero_si256();
-            for (int i = 0; i < 4; ++i) {
+            for (int i = 0; i < 4; i += kChromaRowStep) {
                 const uint8_t *p = pairs[i] + 4 * static_cast<ptrdiff_t>(x);
                 for (int q = 0; q < 4; ++q) {
                     const __m256i b = Load(p + 32 * q);
@@ -311,13 +342,25 @@ template <int S, int ChromaStep>
                     odd[q] = _mm256_add_epi16(odd[q], _mm256_srli_epi16(b, 8));
                 }
             }
-            const __m256i e = PackPairSums<3>(even), o = PackPairSums<3>(odd);
+            const __m256i e = PackPairSums<kShared ? 2 : 3>(even), o = PackPairSums<kShared ? 2 : 3>(odd);
             u = uFirst ? e : o;
             v = uFirst ? o : e;
         }
         StoreYuv24(y, u, v, dst + 3 * static_cast<ptrdiff_t>(x));
     }
     if (x < width) ReduceRow4_C(ShiftRows(r, 4, x), dst + 3 * static_cast<ptrdiff_t>(x), width - x);
+}
+
+}  // namespace
+
+[[gnu::target("avx2")]] void ReduceRow4_Avx2(const ReduceRows &r, uint8_t *dst, int32_t width) {
+    if (r.chromaStep == 4) {
+        PackedRow4(r, dst, width);
+    } else if (SharedChroma(r, 4)) {
+        SeparateRow4<true>(r, dst, width);
+    } else {
+        SeparateRow4<false>(r, dst, width);
+    }
 }
 
 [[gnu::target("avx2")]] void ReduceRow8_Avx2(const ReduceRows &r, uint8_t *dst, int32_t width) {

@@ -13,12 +13,52 @@ namespace {
 using mrv_down::ReduceRowFn;
 using mrv_down::ReduceRows;
 
-// kPacked*: Y C Y C pairs in one row, U at byte 1 (or at byte 3).
-enum class Chroma { kPlanar, kPlanarShared, kUFirst, kVFirst, kPackedUFirst, kPackedVFirst };
+// kPacked*: Y C Y C pairs in one row, U at byte 1 (or at byte 3). *Shared:
+// every odd row reads the chroma row of the row before it (4:2:0).
+enum class Chroma { kPlanar, kPlanarShared, kUFirst, kVFirst, kUFirstShared, kVFirstShared, kPackedUFirst, kPackedVFirst };
+constexpr Chroma kLayouts[] = {Chroma::kPlanar,       Chroma::kPlanarShared,  Chroma::kUFirst,
+                               Chroma::kVFirst,       Chroma::kUFirstShared,  Chroma::kVFirstShared,
+                               Chroma::kPackedUFirst, Chroma::kPackedVFirst};
 
-// Source rows of one destination row of `width` pixels, each in its own
-// buffer that ends where the row ends (so a read past it trips ASan), and
-// starts one byte into its allocation (unaligned).
+bool IsPacked(Chroma c) { return c == Chroma::kPackedUFirst || c == Chroma::kPackedVFirst; }
+
+// The source rows of one destination row of `width` pixels; add(bytes)
+// hands out each row's buffer.
+template <typename Add>
+ReduceRows BuildRows(int step, int32_t width, Chroma chroma, Add add) {
+    ReduceRows rows{};
+    const size_t samples = static_cast<size_t>(step / 2) * width;
+    const bool packed = IsPacked(chroma);
+    const bool shared = chroma == Chroma::kPlanarShared || chroma == Chroma::kUFirstShared ||
+                        chroma == Chroma::kVFirstShared;
+    const bool uFirst = chroma == Chroma::kUFirst || chroma == Chroma::kUFirstShared;
+    rows.chromaStep = packed ? 4 : chroma == Chroma::kPlanar || chroma == Chroma::kPlanarShared ? 1 : 2;
+    for (int i = 0; i < step; ++i) {
+        if (packed) {
+            const uint8_t *row = add(4 * samples);
+            rows.luma[i] = row;
+            rows.u[i] = chroma == Chroma::kPackedUFirst ? row + 1 : row + 3;
+            rows.v[i] = chroma == Chroma::kPackedUFirst ? row + 3 : row + 1;
+            continue;
+        }
+        rows.luma[i] = add(static_cast<size_t>(step) * width);
+        if (shared && (i & 1)) {
+            rows.u[i] = rows.u[i - 1];
+            rows.v[i] = rows.v[i - 1];
+        } else if (rows.chromaStep == 1) {
+            rows.u[i] = add(samples);
+            rows.v[i] = add(samples);
+        } else {
+            const uint8_t *pair = add(2 * samples);
+            rows.u[i] = uFirst ? pair : pair + 1;
+            rows.v[i] = uFirst ? pair + 1 : pair;
+        }
+    }
+    return rows;
+}
+
+// Each source row in its own buffer that ends where the row ends (so a read
+// past it trips ASan), and starts one byte into its allocation (unaligned).
 struct RowSet {
     std::vector<std::vector<uint8_t>> buffers;
     ReduceRows rows{};
@@ -35,30 +75,7 @@ struct RowSet {
 
     RowSet(int step, int32_t width, Chroma chroma, std::mt19937 &rng, int fill) {
         buffers.reserve(48);
-        const size_t samples = static_cast<size_t>(step / 2) * width;
-        const bool packed = chroma == Chroma::kPackedUFirst || chroma == Chroma::kPackedVFirst;
-        rows.chromaStep = packed ? 4 : chroma == Chroma::kPlanar || chroma == Chroma::kPlanarShared ? 1 : 2;
-        for (int i = 0; i < step; ++i) {
-            if (packed) {
-                const uint8_t *row = Add(4 * samples, rng, fill);
-                rows.luma[i] = row;
-                rows.u[i] = chroma == Chroma::kPackedUFirst ? row + 1 : row + 3;
-                rows.v[i] = chroma == Chroma::kPackedUFirst ? row + 3 : row + 1;
-                continue;
-            }
-            rows.luma[i] = Add(static_cast<size_t>(step) * width, rng, fill);
-            if (chroma == Chroma::kPlanarShared && (i & 1)) {
-                rows.u[i] = rows.u[i - 1];
-                rows.v[i] = rows.v[i - 1];
-            } else if (rows.chromaStep == 1) {
-                rows.u[i] = Add(samples, rng, fill);
-                rows.v[i] = Add(samples, rng, fill);
-            } else {
-                const uint8_t *pair = Add(2 * samples, rng, fill);
-                rows.u[i] = chroma == Chroma::kUFirst ? pair : pair + 1;
-                rows.v[i] = chroma == Chroma::kUFirst ? pair + 1 : pair;
-            }
-        }
+        rows = BuildRows(step, width, chroma, [&](size_t bytes) { return Add(bytes, rng, fill); });
     }
 };
 
@@ -74,16 +91,14 @@ TEST(DownscaleRows, EveryVariantMatchesThePlainRow) {
         variants.push_back({l.name, mrv_down::KernelsFor(l.features)});
     const mrv_down::ReduceKernels plain = mrv_down::KernelsFor(0);
     std::mt19937 rng(17);
-    const Chroma layouts[] = {Chroma::kPlanar, Chroma::kPlanarShared, Chroma::kUFirst,
-                              Chroma::kVFirst, Chroma::kPackedUFirst, Chroma::kPackedVFirst};
     const int32_t widths[] = {0, 1, 2, 3, 5, 8, 17, 31, 32, 33, 47, 63, 64, 65, 96, 97, 130, 255};
     const auto rowOf = [](const mrv_down::ReduceKernels &k, int step) {
         return step == 2 ? k.step2 : step == 4 ? k.step4 : step == 8 ? k.step8 : k.step16;
     };
     for (int step : {2, 4, 8, 16}) {
-        for (Chroma chroma : layouts) {
+        for (Chroma chroma : kLayouts) {
             // The packed rows have kernels up to step 4.
-            if (step > 4 && (chroma == Chroma::kPackedUFirst || chroma == Chroma::kPackedVFirst)) continue;
+            if (step > 4 && IsPacked(chroma)) continue;
             for (int32_t width : widths) {
                 for (int fill = 0; fill < 3; ++fill) {
                     const RowSet set(step, width, chroma, rng, fill);
@@ -123,43 +138,16 @@ std::vector<uint8_t> RunReduce(uint32_t features, const kernel_check::Shape &s, 
     const ReduceRowFn row = Step == 2 ? k.step2 : Step == 4 ? k.step4 : Step == 8 ? k.step8 : k.step16;
     std::mt19937 rng(s.seed);
     std::vector<uint8_t> out;
-    const Chroma layouts[] = {Chroma::kPlanar, Chroma::kPlanarShared, Chroma::kUFirst,
-                              Chroma::kVFirst, Chroma::kPackedUFirst, Chroma::kPackedVFirst};
-    for (Chroma chroma : layouts) {
-        const bool packed = chroma == Chroma::kPackedUFirst || chroma == Chroma::kPackedVFirst;
-        if (Step > 4 && packed) continue;
+    for (Chroma chroma : kLayouts) {
+        if (Step > 4 && IsPacked(chroma)) continue;
         for (int32_t y = 0; y < s.height; ++y) {
             std::vector<kernel_check::Exact> bufs;
             bufs.reserve(3 * Step);
-            const size_t samples = static_cast<size_t>(Step / 2) * s.width;
-            auto add = [&](size_t bytes) {
+            const ReduceRows rows = BuildRows(Step, s.width, chroma, [&](size_t bytes) {
                 bufs.emplace_back(bytes);
                 bufs.back().FillWith(s.fill, rng);
-                return bufs.back().data();
-            };
-            ReduceRows rows{};
-            rows.chromaStep = packed ? 4 : chroma == Chroma::kPlanar || chroma == Chroma::kPlanarShared ? 1 : 2;
-            for (int i = 0; i < Step; ++i) {
-                if (packed) {
-                    const uint8_t *r = add(4 * samples);
-                    rows.luma[i] = r;
-                    rows.u[i] = chroma == Chroma::kPackedUFirst ? r + 1 : r + 3;
-                    rows.v[i] = chroma == Chroma::kPackedUFirst ? r + 3 : r + 1;
-                    continue;
-                }
-                rows.luma[i] = add(static_cast<size_t>(Step) * s.width);
-                if (chroma == Chroma::kPlanarShared && (i & 1)) {
-                    rows.u[i] = rows.u[i - 1];
-                    rows.v[i] = rows.v[i - 1];
-                } else if (rows.chromaStep == 1) {
-                    rows.u[i] = add(samples);
-                    rows.v[i] = add(samples);
-                } else {
-                    const uint8_t *pair = add(2 * samples);
-                    rows.u[i] = chroma == Chroma::kUFirst ? pair : pair + 1;
-                    rows.v[i] = chroma == Chroma::kUFirst ? pair + 1 : pair;
-                }
-            }
+                return static_cast<const uint8_t *>(bufs.back().data());
+            });
             kernel_check::Exact dst(3 * static_cast<size_t>(s.width));
             dst.Set(0xA5);
             call([&] { row(rows, dst.data(), s.width); });
